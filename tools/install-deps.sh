@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs everything the build, the app and the tests need on a fresh Debian 12 (run as root).
+# Only Debian and npm packages are fetched.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+
+packages=(
+  build-essential cmake pkg-config
+  libgtk-4-dev libwebkitgtk-6.0-dev
+  libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev
+  libgtest-dev googletest
+  ca-certificates openssl
+  xvfb xauth x11-utils
+  chromium fonts-dejavu-core
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+command -v node >/dev/null 2>&1 || missing+=(nodejs)
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+fi
+
+if [ -f "$here/package-lock.json" ] && [ ! -d "$here/node_modules/playwright-core" ]; then
+  (cd "$here" && npm ci --no-audit --no-fund --loglevel=error)
+fi
