@@ -1,0 +1,113 @@
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <utility>
+
+#include "appshell/permissions.h"
+
+namespace appshell {
+namespace {
+
+[[noreturn]] void fail_fast(const std::string& message) {
+  std::fprintf(stderr, "permission set: %s\n", message.c_str());
+  std::abort();
+}
+
+// "shell:window" addresses pages as group "window"; the service's key is its group name.
+std::string_view group_of(std::string_view manifest_key) {
+  auto colon = manifest_key.rfind(':');
+  return colon == std::string_view::npos ? manifest_key : manifest_key.substr(colon + 1);
+}
+
+class Resolver {
+ public:
+  Resolver(const std::map<std::string, GroupManifest>& manifests, const GrantRule& rule, PermissionSet& out)
+      : manifests_(manifests), out_(out) {
+    grant_.window_patterns = rule.window_patterns;
+    grant_.webview_patterns = rule.webview_patterns;
+    grant_.context = rule.context;
+  }
+
+  // A reference is "<manifest key>:<set identifier>"; the key itself may hold colons.
+  void grant_set(std::string_view reference) {
+    if (!visited_sets_.emplace(reference).second) return;
+    auto colon = reference.rfind(':');
+    if (colon == std::string_view::npos) fail_fast("set reference without a manifest: " + std::string(reference));
+    std::string key(reference.substr(0, colon));
+    std::string_view set_id = reference.substr(colon + 1);
+    auto manifest = manifests_.find(key);
+    if (manifest == manifests_.end()) fail_fast("no manifest " + key);
+    const PermissionSetDefinition* set = find_set(manifest->second, set_id);
+    if (!set) fail_fast("no set " + std::string(reference));
+    for (const std::string& member : set->members) grant_member(key, manifest->second, member);
+  }
+
+ private:
+  static const PermissionSetDefinition* find_set(const GroupManifest& manifest, std::string_view id) {
+    if (manifest.default_set.identifier == id) return &manifest.default_set;
+    auto named = manifest.named_sets.find(std::string(id));
+    return named == manifest.named_sets.end() ? nullptr : &named->second;
+  }
+
+  void grant_member(const std::string& key, const GroupManifest& manifest, const std::string& member) {
+    auto permission = manifest.permissions.find(member);
+    if (permission != manifest.permissions.end())
+      grant_permission(key, permission->second);
+    else if (find_set(manifest, member))
+      grant_set(key + ":" + member);
+    else
+      grant_set(member);
+  }
+
+  void grant_permission(const std::string& key, const Permission& permission) {
+    if (!visited_permissions_.emplace(key, permission.identifier).second) return;
+    const bool has_scope = permission.scope_allow || permission.scope_deny;
+    if (has_scope && permission.allowed_commands.empty() && permission.denied_commands.empty()) {
+      add_scope(out_.group_scopes[key], permission);
+      return;
+    }
+    Grant grant = grant_;
+    if (has_scope) {
+      grant.scope_reference = out_.command_scopes.size();
+      add_scope(out_.command_scopes[*grant.scope_reference], permission);
+    }
+    for (const std::string& command : permission.allowed_commands)
+      out_.grants[builtin_command_name(group_of(key), command)].push_back(grant);
+    for (const std::string& command : permission.denied_commands)
+      out_.denied[builtin_command_name(group_of(key), command)].push_back(grant);
+  }
+
+  static void add_scope(Scope& scope, const Permission& permission) {
+    if (permission.scope_allow)
+      scope.allow.insert(scope.allow.end(), permission.scope_allow->begin(), permission.scope_allow->end());
+    if (permission.scope_deny)
+      scope.deny.insert(scope.deny.end(), permission.scope_deny->begin(), permission.scope_deny->end());
+  }
+
+  const std::map<std::string, GroupManifest>& manifests_;
+  PermissionSet& out_;
+  Grant grant_;
+  std::set<std::string, std::less<>> visited_sets_;
+  std::set<std::pair<std::string, std::string>> visited_permissions_;
+};
+
+}  // namespace
+
+PermissionSet resolve_permission_set(std::map<std::string, GroupManifest> manifests, const GrantRule& rule) {
+  PermissionSet set;
+  Resolver resolver(manifests, rule, set);
+  for (const std::string& reference : rule.granted_sets) resolver.grant_set(reference);
+  set.manifests = std::move(manifests);
+  return set;
+}
+
+PermissionSet build_app_permission_set() {
+  GrantRule rule{
+      .window_patterns = {"main"},
+      .context = {.local = true},
+      .granted_sets = {std::string(kBundleManifestKey) + ":default", std::string(kUrlServiceName) + ":default"},
+  };
+  return resolve_permission_set(builtin_manifests(), rule);
+}
+
+}  // namespace appshell
