@@ -56,6 +56,14 @@ const addForm = (page, use = 'USE', opts = {}) => page.evaluate(([u, o]) => {
   window.added = [];
   keyForm(box, u === 'USE' ? USE : u, (r) => added.push(r), o);
 }, [use, opts]);
+// A key list of its own at the end of the page; window.changes counts its onChange calls.
+const addList = (page) => page.evaluate(() => {
+  const box = document.createElement('div');
+  box.id = 't';
+  document.body.append(box);
+  window.changes = 0;
+  keysCard(box, USE, () => changes++);
+});
 const message = (page) => page.$eval('#t .kform > :last-child', (m) => ({ text: m.textContent, cls: m.className }));
 async function submitKey(page, p, key, label = '') {
   await page.selectOption('#t .kp', p);
@@ -228,13 +236,7 @@ test('key list: own providers first, other rows dimmed, masks, labels as plain t
     rec('g', 'google', 'AIza1234', 'Google Gemini'),
   ];
   const s = await openStudio(browser, server.origin, { keys });
-  await s.page.evaluate(() => {
-    const box = document.createElement('div');
-    box.id = 't';
-    document.body.append(box);
-    window.changes = 0;
-    keysCard(box, USE, () => changes++);
-  });
+  await addList(s.page);
   const rows = () => s.page.$$eval('#t .keys > .krow', (rs) => rs.map((r) => [r.className, r.querySelector('.pv').textContent,
     r.querySelector('.nm').textContent, r.querySelector('code').textContent, r.querySelector('.del').title, r.querySelector('.del').getAttribute('aria-label')]));
   const del = ['Key entfernen', 'Key entfernen'];
@@ -260,13 +262,7 @@ test('key list: own providers first, other rows dimmed, masks, labels as plain t
 
 test('key list: adding through the list redraws 900 ms after the store, cancelling redraws at once', async () => {
   const s = await openStudio(browser, server.origin, { keys: [FAL], clock: true });
-  await s.page.evaluate(() => {
-    const box = document.createElement('div');
-    box.id = 't';
-    document.body.append(box);
-    window.changes = 0;
-    keysCard(box, USE, () => changes++);
-  });
+  await addList(s.page);
   const shape = () => s.page.$$eval('#t .keys > *', (es) => es.map((e) => e.className));
   await s.page.click('#t .plus');
   assert.deepEqual(await shape(), ['krow', 'kform']);
