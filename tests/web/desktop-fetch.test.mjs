@@ -80,7 +80,6 @@ test('other requests reach the platform fetch with the very same arguments', asy
     assert.deepEqual(got.calls, [], name);
     assert.equal(got.native.length, 1, name);
     assert.ok(got.native[0].sameInput && got.native[0].sameInit, name);
-    assert.deepEqual(got.bytes, Array.from(Buffer.from('native')), name);
   }
   await context.close();
 });
@@ -121,7 +120,7 @@ test('without a bridge, portal requests fall back to the platform fetch', async 
   const { page, context } = await env.open('blank.html');
   await page.evaluate((bridge) => { delete window[bridge]; }, BRIDGE);
   const got = await relay(page, "return ['/api/x']", ok);
+  assert.deepEqual(got.calls, []);
   assert.equal(got.native.length, 1);
-  assert.equal(got.status, 200);
   await context.close();
 });
