@@ -194,7 +194,7 @@
     wrap.addEventListener('mouseleave', function () {
       if (!wrap.classList.contains('zq-spin')) return;
       wrap.classList.remove('zq-spin');
-      void wrap.offsetWidth; // restart the animation: the reverse turn must begin from the front face
+      void wrap.offsetWidth; // a layout in between, so the reverse turn starts as a fresh animation
       wrap.classList.add('zq-unspin');
     });
   }
