@@ -5,3 +5,5 @@ target_sources(appshell_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/permissions_resolve.cpp
   ${CMAKE_CURRENT_LIST_DIR}/permissions_check.cpp
 )
+
+include(${CMAKE_CURRENT_LIST_DIR}/groups/groups.cmake)

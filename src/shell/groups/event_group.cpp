@@ -1,0 +1,79 @@
+#include <webkit/webkit.h>
+
+#include "appshell/args.h"
+#include "group_args.h"
+#include "groups.h"
+
+namespace appshell {
+namespace {
+
+using nlohmann::json;
+
+std::vector<EventHub::Target> event_targets(ShellAccess& shell) {
+  std::vector<EventHub::Target> targets;
+  for (const WebviewHandle& view : shell.webviews()) targets.push_back({view.label, view.window_label});
+  return targets;
+}
+
+void listen(GroupServices& services, CommandRequest& request) {
+  auto event = arg_string(request.args, "event", request.name);
+  if (!event) return request.responder.reject(event.error());
+  auto id = services.events.listen(request.origin.webview_label, event.value());
+  if (!id) return request.responder.reject(id.error());
+  answer(request, json(id.value()));
+}
+
+void unlisten(GroupServices& services, CommandRequest& request) {
+  auto event = arg_string(request.args, "event", request.name);
+  if (!event) return request.responder.reject(event.error());
+  auto id = arg_integer(request.args, "id", request.name, 1, UINT32_MAX);
+  if (!id) return request.responder.reject(id.error());
+  if (!services.events.unlisten(request.origin.webview_label, event.value(), static_cast<std::uint32_t>(id.value())))
+    return request.responder.reject("no listener " + std::to_string(id.value()) + " for event '" + event.value() +
+                                    "' in this web view");
+  answer(request, json());
+}
+
+// emit: every listening web view; emit_to: only web views named by "target" (a web-view or window label).
+void emit_event(GroupServices& services, CommandRequest& request, bool to_target) {
+  auto event = arg_string(request.args, "event", request.name);
+  if (!event) return request.responder.reject(event.error());
+  if (!EventHub::valid_event_name(event.value()))
+    return request.responder.reject("invalid event name '" + event.value() + "'");
+  std::optional<std::string> target;
+  if (to_target) {
+    auto label = arg_string(request.args, "target", request.name);
+    if (!label) return request.responder.reject(label.error());
+    target = label.value();
+  }
+  json payload = request.args.value("payload", json());
+  deliver_events(services.shell, services.events.route(event.value(), payload, event_targets(services.shell),
+                                                        target ? std::optional<std::string_view>(*target)
+                                                               : std::nullopt));
+  answer(request, json());
+}
+
+void emit(GroupServices& services, CommandRequest& request) { emit_event(services, request, false); }
+void emit_to(GroupServices& services, CommandRequest& request) { emit_event(services, request, true); }
+
+}  // namespace
+
+void deliver_events(ShellAccess& shell, const std::vector<EventDelivery>& deliveries) {
+  if (deliveries.empty()) return;
+  for (const WebviewHandle& view : shell.webviews())
+    for (const EventDelivery& delivery : deliveries)
+      if (delivery.webview_label == view.label && view.view)
+        webkit_web_view_evaluate_javascript(view.view, delivery.script.c_str(), -1, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr);
+}
+
+std::unique_ptr<TableGroup> make_event_group(const std::shared_ptr<GroupServices>& services) {
+  return std::make_unique<TableGroup>("event", CommandTable{
+      {"listen", with(services, listen)},
+      {"unlisten", with(services, unlisten)},
+      {"emit", with(services, emit)},
+      {"emit_to", with(services, emit_to)},
+  });
+}
+
+}  // namespace appshell

@@ -1,0 +1,51 @@
+#include "event_hub.h"
+
+#include <algorithm>
+
+namespace appshell {
+
+bool EventHub::valid_event_name(std::string_view event) {
+  auto allowed = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '/' ||
+           c == ':' || c == '_';
+  };
+  return !event.empty() && std::all_of(event.begin(), event.end(), allowed);
+}
+
+Result<std::uint32_t> EventHub::listen(std::string webview_label, std::string event) {
+  if (!valid_event_name(event))
+    return Result<std::uint32_t>::failure("invalid event name '" + event +
+                                          "': only letters, digits, '-', '/', ':' and '_' are allowed");
+  std::uint32_t id = next_id_++;
+  listeners_.push_back({id, std::move(webview_label), std::move(event)});
+  return id;
+}
+
+bool EventHub::unlisten(std::string_view webview_label, std::string_view event, std::uint32_t id) {
+  auto it = std::find_if(listeners_.begin(), listeners_.end(), [&](const Listener& l) {
+    return l.id == id && l.event == event && l.webview_label == webview_label;
+  });
+  if (it == listeners_.end()) return false;
+  listeners_.erase(it);
+  return true;
+}
+
+std::vector<EventDelivery> EventHub::route(std::string_view event, const nlohmann::json& payload,
+                                           const std::vector<Target>& webviews,
+                                           std::optional<std::string_view> only_label) const {
+  std::vector<EventDelivery> out;
+  for (const Target& target : webviews) {
+    if (only_label && target.webview_label != *only_label && target.window_label != *only_label) continue;
+    for (const Listener& listener : listeners_) {
+      if (listener.webview_label != target.webview_label || listener.event != event) continue;
+      nlohmann::json detail = {{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
+      // JSON text is a JavaScript literal: the payload is data, never code.
+      out.push_back({target.webview_label,
+                     "window.dispatchEvent(new CustomEvent(\"" + std::string(kDomEvent) + "\",{detail:" +
+                         detail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}));"});
+    }
+  }
+  return out;
+}
+
+}  // namespace appshell

@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "appshell/result.h"
+
+namespace appshell {
+
+// Readers for the number, flag and member arguments of the built-in commands.
+// Errors read like the shell's string readers: "command C: argument 'k': detail".
+Result<std::int64_t> arg_integer(const nlohmann::json& args, std::string_view key, std::string_view command,
+                                 std::int64_t min, std::int64_t max);
+Result<double> arg_number(const nlohmann::json& args, std::string_view key, std::string_view command);
+Result<bool> arg_bool(const nlohmann::json& args, std::string_view key, std::string_view command);
+// Absent or null gives no value.
+Result<std::optional<std::int64_t>> arg_optional_integer(const nlohmann::json& args, std::string_view key,
+                                                         std::string_view command, std::int64_t min,
+                                                         std::int64_t max);
+Result<nlohmann::json> arg_member(const nlohmann::json& args, std::string_view key, std::string_view command,
+                                  nlohmann::json::value_t type);
+// A resource id: a positive 32-bit number under "rid".
+Result<std::uint32_t> arg_rid(const nlohmann::json& args, std::string_view command);
+
+}  // namespace appshell

@@ -1,0 +1,38 @@
+#pragma once
+#include <memory>
+
+#include "appshell/builtin_groups.h"
+#include "event_hub.h"
+#include "resource_table.h"
+#include "table_group.h"
+
+namespace appshell {
+
+// What the groups share: the shell, the page-held resources and the event listeners.
+// Shared by the groups' handlers and by tasks still running on workers.
+struct GroupServices : std::enable_shared_from_this<GroupServices> {
+  explicit GroupServices(ShellAccess& s) : shell(s) {}
+  ShellAccess& shell;
+  ResourceTable resources;
+  EventHub events;
+};
+
+using ServiceHandler = void (*)(GroupServices& services, CommandRequest& request);
+// A table entry that hands the request to `handler` with the shared services.
+inline CommandHandler with(const std::shared_ptr<GroupServices>& services, ServiceHandler handler) {
+  return [services, handler](CommandRequest& request) { handler(*services, request); };
+}
+
+std::unique_ptr<TableGroup> make_path_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableGroup> make_event_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableGroup> make_window_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableGroup> make_webview_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableGroup> make_app_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableGroup> make_resources_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableGroup> make_image_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableGroup> make_menu_group(const std::shared_ptr<GroupServices>& services);
+
+// Runs the page's event script in every web view that `deliveries` names.
+void deliver_events(ShellAccess& shell, const std::vector<EventDelivery>& deliveries);
+
+}  // namespace appshell

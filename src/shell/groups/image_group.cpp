@@ -1,0 +1,100 @@
+#include "appshell/args.h"
+#include "appshell/async.h"
+#include "group_args.h"
+#include "groups.h"
+#include "image.h"
+
+namespace appshell {
+namespace {
+
+using nlohmann::json;
+
+Result<std::vector<std::uint8_t>> arg_bytes(const json& args, std::string_view key, std::string_view command) {
+  using R = Result<std::vector<std::uint8_t>>;
+  auto array = arg_member(args, key, command, json::value_t::array);
+  if (!array) return R::failure(array.error());
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(array.value().size());
+  for (const json& item : array.value()) {
+    if (!item.is_number_integer() || item.get<std::int64_t>() < 0 || item.get<std::int64_t>() > 255)
+      return R::failure("command " + std::string(command) + ": argument '" + std::string(key) +
+                        "': expected numbers from 0 to 255");
+    bytes.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
+  }
+  return bytes;
+}
+
+void answer_image(GroupServices& services, const CommandRequest& request, Result<std::shared_ptr<Image>> image) {
+  if (!image) return request.responder.reject(image.error());
+  answer(request, json(services.resources.add(image.value())));
+}
+
+void create(GroupServices& services, CommandRequest& request) {
+  auto rgba = arg_bytes(request.args, "rgba", request.name);
+  if (!rgba) return request.responder.reject(rgba.error());
+  auto width = arg_integer(request.args, "width", request.name, 0, UINT32_MAX);
+  if (!width) return request.responder.reject(width.error());
+  auto height = arg_integer(request.args, "height", request.name, 0, UINT32_MAX);
+  if (!height) return request.responder.reject(height.error());
+  answer_image(services, request,
+               image_from_rgba(std::move(rgba.value()), static_cast<std::uint32_t>(width.value()),
+                               static_cast<std::uint32_t>(height.value())));
+}
+
+// Decoding may take a while: it runs on a worker and answers from there.
+void from_bytes(GroupServices& services, CommandRequest& request) {
+  auto bytes = arg_bytes(request.args, "bytes", request.name);
+  if (!bytes) return request.responder.reject(bytes.error());
+  spawn_task([services = services.shared_from_this(), request, bytes = std::move(bytes.value())] {
+    answer_image(*services, request, decode_image(bytes));
+  });
+}
+
+void from_path(GroupServices& services, CommandRequest& request) {
+  auto path = arg_string(request.args, "path", request.name);
+  if (!path) return request.responder.reject(path.error());
+  spawn_task([services = services.shared_from_this(), request, path = path.value()] {
+    answer_image(*services, request, load_image_file(path));
+  });
+}
+
+void rgba(GroupServices& services, CommandRequest& request) {
+  auto rid = arg_rid(request.args, request.name);
+  if (!rid) return request.responder.reject(rid.error());
+  auto image = services.resources.get<Image>(rid.value(), "an image");
+  if (!image) return request.responder.reject(image.error());
+  answer(request, json(image.value()->rgba()));
+}
+
+void size(GroupServices& services, CommandRequest& request) {
+  auto rid = arg_rid(request.args, request.name);
+  if (!rid) return request.responder.reject(rid.error());
+  auto image = services.resources.get<Image>(rid.value(), "an image");
+  if (!image) return request.responder.reject(image.error());
+  answer(request, json{{"width", image.value()->width()}, {"height", image.value()->height()}});
+}
+
+void close_resource(GroupServices& services, CommandRequest& request) {
+  auto rid = arg_rid(request.args, request.name);
+  if (!rid) return request.responder.reject(rid.error());
+  if (!services.resources.close(rid.value())) return request.responder.reject(ResourceTable::invalid_text(rid.value()));
+  answer(request, json());
+}
+
+}  // namespace
+
+std::unique_ptr<TableGroup> make_image_group(const std::shared_ptr<GroupServices>& services) {
+  return std::make_unique<TableGroup>("image", CommandTable{
+      {"new", with(services, create)},
+      {"from_bytes", with(services, from_bytes)},
+      {"from_path", with(services, from_path)},
+      {"rgba", with(services, rgba)},
+      {"size", with(services, size)},
+  });
+}
+
+std::unique_ptr<TableGroup> make_resources_group(const std::shared_ptr<GroupServices>& services) {
+  return std::make_unique<TableGroup>("resources", CommandTable{{"close", with(services, close_resource)}});
+}
+
+}  // namespace appshell

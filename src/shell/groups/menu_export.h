@@ -1,0 +1,24 @@
+#pragma once
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "menu_model.h"
+
+namespace appshell {
+
+// Called on the main thread when the user picks an item.
+using MenuActivated = std::function<void(const std::shared_ptr<MenuItem>& item)>;
+
+// A GTK menu model of `menu` with one action per item, named "<action_prefix>i<rid>".
+struct ExportedMenu {
+  GMenuModel* model = nullptr;           // owned
+  GSimpleActionGroup* actions = nullptr;  // owned
+  ~ExportedMenu();
+};
+std::unique_ptr<ExportedMenu> export_menu(const MenuItem& menu, const std::string& action_prefix,
+                                          MenuActivated on_activated);
+
+}  // namespace appshell

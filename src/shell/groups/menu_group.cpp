@@ -1,0 +1,407 @@
+#include <webkit/webkit.h>
+
+#include <map>
+
+#include "appshell/args.h"
+#include "group_args.h"
+#include "groups.h"
+#include "menu_export.h"
+
+namespace appshell {
+namespace {
+
+using nlohmann::json;
+using ItemResult = Result<std::shared_ptr<MenuItem>>;
+
+// A menu bar put into a window; the bar goes away with the window.
+struct WindowBar {
+  std::shared_ptr<MenuItem> menu;
+  GtkWidget* bar = nullptr;  // weak
+  std::unique_ptr<ExportedMenu> exported;
+};
+
+struct MenuState : std::enable_shared_from_this<MenuState> {
+  std::shared_ptr<GroupServices> services;
+  std::uint32_t next_auto_id = 1;
+  std::shared_ptr<MenuItem> app_menu;
+  std::unique_ptr<ExportedMenu> app_exported;
+  std::map<std::string, WindowBar> window_bars;
+
+  void on_activated(const std::shared_ptr<MenuItem>& item);
+  MenuActivated activation() {
+    return [weak = weak_from_this()](const std::shared_ptr<MenuItem>& item) {
+      if (auto state = weak.lock()) state->on_activated(item);
+    };
+  }
+  void install_app_menu(GtkApplication* app);
+  void install_window_bar(GtkWindow* window, WindowBar& entry);
+  void refresh();
+};
+
+WebKitWebView* focused_webview(ShellAccess& shell) {
+  WebKitWebView* first = nullptr;
+  for (const WebviewHandle& view : shell.webviews()) {
+    if (!view.view) continue;
+    if (!first) first = view.view;
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view.view));
+    if (root && GTK_IS_WINDOW(root) && gtk_window_is_active(GTK_WINDOW(root))) return view.view;
+  }
+  return first;
+}
+
+void run_native(ShellAccess& shell, NativeAction action) {
+  static const std::map<NativeAction, const char*> editing = {
+      {NativeAction::undo, WEBKIT_EDITING_COMMAND_UNDO},   {NativeAction::redo, WEBKIT_EDITING_COMMAND_REDO},
+      {NativeAction::cut, WEBKIT_EDITING_COMMAND_CUT},     {NativeAction::copy, WEBKIT_EDITING_COMMAND_COPY},
+      {NativeAction::paste, WEBKIT_EDITING_COMMAND_PASTE}, {NativeAction::select_all, WEBKIT_EDITING_COMMAND_SELECT_ALL},
+  };
+  if (action == NativeAction::quit) {
+    if (GtkApplication* app = shell.application()) g_application_quit(G_APPLICATION(app));
+  } else if (auto command = editing.find(action); command != editing.end()) {
+    if (WebKitWebView* view = focused_webview(shell)) webkit_web_view_execute_editing_command(view, command->second);
+  }
+}
+
+// Pages learn of a picked item through the "menu" event: {id, checked}.
+void MenuState::on_activated(const std::shared_ptr<MenuItem>& item) {
+  run_native(services->shell, item->native);
+  std::vector<EventHub::Target> targets;
+  for (const WebviewHandle& view : services->shell.webviews()) targets.push_back({view.label, view.window_label});
+  deliver_events(services->shell,
+                 services->events.route("menu", json{{"id", item->id}, {"checked", item->checked}}, targets));
+}
+
+void MenuState::install_app_menu(GtkApplication* app) {
+  if (app_exported) {
+    gchar** names = g_action_group_list_actions(G_ACTION_GROUP(app_exported->actions));
+    for (gchar** name = names; *name; ++name) g_action_map_remove_action(G_ACTION_MAP(app), *name);
+    g_strfreev(names);
+  }
+  app_exported = export_menu(*app_menu, "app.", activation());
+  gchar** names = g_action_group_list_actions(G_ACTION_GROUP(app_exported->actions));
+  for (gchar** name = names; *name; ++name)
+    g_action_map_add_action(G_ACTION_MAP(app), g_action_map_lookup_action(G_ACTION_MAP(app_exported->actions), *name));
+  g_strfreev(names);
+  gtk_application_set_menubar(app, app_exported->model);
+}
+
+// The bar goes above the window's content, which moves into a vertical box the first time.
+void MenuState::install_window_bar(GtkWindow* window, WindowBar& entry) {
+  entry.exported = export_menu(*entry.menu, "menu.", activation());
+  gtk_widget_insert_action_group(GTK_WIDGET(window), "menu", G_ACTION_GROUP(entry.exported->actions));
+  if (entry.bar) {
+    gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(entry.bar), entry.exported->model);
+    return;
+  }
+  GtkWidget* content = gtk_window_get_child(window);
+  if (content) g_object_ref(content);
+  gtk_window_set_child(window, nullptr);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  entry.bar = gtk_popover_menu_bar_new_from_model(entry.exported->model);
+  g_object_add_weak_pointer(G_OBJECT(entry.bar), reinterpret_cast<gpointer*>(&entry.bar));
+  gtk_box_append(GTK_BOX(box), entry.bar);
+  if (content) {
+    gtk_widget_set_vexpand(content, true);
+    gtk_box_append(GTK_BOX(box), content);
+    g_object_unref(content);
+  }
+  gtk_window_set_child(window, box);
+}
+
+// Items changed: installed menus show the change at once.
+void MenuState::refresh() {
+  if (app_menu && services->shell.application()) install_app_menu(services->shell.application());
+  for (auto it = window_bars.begin(); it != window_bars.end();) {
+    GtkWindow* window = services->shell.window(it->first);
+    if (!window || !it->second.bar) {
+      it = window_bars.erase(it);
+      continue;
+    }
+    install_window_bar(window, it->second);
+    ++it;
+  }
+}
+
+using MenuHandler = void (*)(MenuState& state, CommandRequest& request);
+
+CommandHandler on(const std::shared_ptr<MenuState>& state, MenuHandler handler) {
+  return [state, handler](CommandRequest& request) { handler(*state, request); };
+}
+
+ItemResult arg_item(MenuState& state, const CommandRequest& request) {
+  auto rid = arg_rid(request.args, request.name);
+  if (!rid) return ItemResult::failure(rid.error());
+  return state.services->resources.get<MenuItem>(rid.value(), "a menu item");
+}
+
+ItemResult arg_container(MenuState& state, const CommandRequest& request) {
+  auto item = arg_item(state, request);
+  if (item && !item.value()->holds_children())
+    return ItemResult::failure("resource id " + std::to_string(item.value()->rid) + " is not a menu or submenu");
+  return item;
+}
+
+Result<GtkWindow*> arg_window(MenuState& state, const CommandRequest& request) {
+  auto label = arg_optional_string(request.args, "label", request.name);
+  if (!label) return Result<GtkWindow*>::failure(label.error());
+  const std::string& wanted = label.value() ? *label.value() : request.origin.window_label;
+  GtkWindow* window = state.services->shell.window(wanted);
+  if (!window) return Result<GtkWindow*>::failure("no window with label '" + wanted + "'");
+  return window;
+}
+
+json created(const std::shared_ptr<MenuItem>& item) { return {{"rid", item->rid}, {"id", item->id}}; }
+
+void create(MenuState& state, CommandRequest& request) {
+  json spec = request.args;
+  if (!spec.contains("kind")) spec["kind"] = "menu";
+  auto item = build_menu_item(spec, state.services->resources, state.next_auto_id);
+  if (!item) return request.responder.reject(item.error());
+  answer(request, created(item.value()));
+}
+
+void create_default(MenuState& state, CommandRequest& request) {
+  answer(request, created(default_menu(state.services->shell.package().name, state.services->resources)));
+}
+
+Result<std::vector<std::shared_ptr<MenuItem>>> arg_new_items(MenuState& state, const CommandRequest& request) {
+  using R = Result<std::vector<std::shared_ptr<MenuItem>>>;
+  auto list = arg_member(request.args, "items", request.name, json::value_t::array);
+  if (!list) return R::failure(list.error());
+  std::vector<std::shared_ptr<MenuItem>> items;
+  for (const json& entry : list.value()) {
+    auto item = entry.is_object() ? build_menu_item(entry, state.services->resources, state.next_auto_id)
+                                  : menu_item_by_rid(entry, state.services->resources);
+    if (!item) return R::failure(item.error());
+    items.push_back(item.value());
+  }
+  return items;
+}
+
+// Inserts at `position` (clamped to the end); "append" and "prepend" are the two ends.
+void insert_at(MenuState& state, CommandRequest& request, std::optional<std::size_t> position) {
+  auto menu = arg_container(state, request);
+  if (!menu) return request.responder.reject(menu.error());
+  auto items = arg_new_items(state, request);
+  if (!items) return request.responder.reject(items.error());
+  for (const auto& item : items.value())
+    if (item == menu.value() || item->contains(menu.value().get()))
+      return request.responder.reject("a menu cannot hold itself");
+  auto& children = menu.value()->children;
+  std::size_t at = std::min(position.value_or(children.size()), children.size());
+  children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), items.value().begin(), items.value().end());
+  state.refresh();
+  answer(request, json());
+}
+
+void append(MenuState& state, CommandRequest& request) { insert_at(state, request, std::nullopt); }
+void prepend(MenuState& state, CommandRequest& request) { insert_at(state, request, 0); }
+void insert(MenuState& state, CommandRequest& request) {
+  auto position = arg_integer(request.args, "position", request.name, 0, INT32_MAX);
+  if (!position) return request.responder.reject(position.error());
+  insert_at(state, request, static_cast<std::size_t>(position.value()));
+}
+
+void remove(MenuState& state, CommandRequest& request) {
+  auto menu = arg_container(state, request);
+  if (!menu) return request.responder.reject(menu.error());
+  auto item = arg_integer(request.args, "item", request.name, 1, UINT32_MAX);
+  if (!item) return request.responder.reject(item.error());
+  auto& children = menu.value()->children;
+  auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c->rid == item.value(); });
+  if (it == children.end()) return request.responder.reject("the menu holds no item " + std::to_string(item.value()));
+  children.erase(it);
+  state.refresh();
+  answer(request, json());
+}
+
+void remove_at(MenuState& state, CommandRequest& request) {
+  auto menu = arg_container(state, request);
+  if (!menu) return request.responder.reject(menu.error());
+  auto position = arg_integer(request.args, "position", request.name, 0, INT32_MAX);
+  if (!position) return request.responder.reject(position.error());
+  auto& children = menu.value()->children;
+  if (static_cast<std::size_t>(position.value()) >= children.size()) return answer(request, json());
+  auto removed = children[position.value()];
+  children.erase(children.begin() + position.value());
+  state.refresh();
+  answer(request, removed->describe());
+}
+
+void items(MenuState& state, CommandRequest& request) {
+  auto menu = arg_container(state, request);
+  if (!menu) return request.responder.reject(menu.error());
+  json list = json::array();
+  for (const auto& child : menu.value()->children) list.push_back(child->describe());
+  answer(request, list);
+}
+
+void get(MenuState& state, CommandRequest& request) {
+  auto menu = arg_container(state, request);
+  if (!menu) return request.responder.reject(menu.error());
+  auto id = arg_string(request.args, "id", request.name);
+  if (!id) return request.responder.reject(id.error());
+  auto found = menu.value()->find(id.value());
+  answer(request, found ? found->describe() : json());
+}
+
+// Pops the menu up in the window, at "at" ({x, y} in logical pixels) or at the window's top-left corner.
+void popup(MenuState& state, CommandRequest& request) {
+  auto menu = arg_container(state, request);
+  if (!menu) return request.responder.reject(menu.error());
+  auto window = arg_window(state, request);
+  if (!window) return request.responder.reject(window.error());
+  GtkWidget* anchor = gtk_window_get_child(window.value());
+  if (!anchor) return request.responder.reject("the window has no content to show a menu over");
+  GdkRectangle at{0, 0, 1, 1};
+  if (auto where = request.args.find("at"); where != request.args.end() && where->is_object()) {
+    at.x = where->value("x", 0);
+    at.y = where->value("y", 0);
+  }
+  auto exported = std::shared_ptr<ExportedMenu>(export_menu(*menu.value(), "popup.", state.activation()));
+  gtk_widget_insert_action_group(anchor, "popup", G_ACTION_GROUP(exported->actions));
+  GtkWidget* popover = gtk_popover_menu_new_from_model(exported->model);
+  gtk_widget_set_parent(popover, anchor);
+  gtk_popover_set_pointing_to(GTK_POPOVER(popover), &at);
+  gtk_popover_set_has_arrow(GTK_POPOVER(popover), false);
+  // The popover lives until it closes; its menu with it.
+  g_object_set_data_full(G_OBJECT(popover), "appshell-menu", new std::shared_ptr<ExportedMenu>(exported),
+                         [](gpointer data) { delete static_cast<std::shared_ptr<ExportedMenu>*>(data); });
+  g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* self, gpointer) {
+                     g_idle_add_once([](gpointer widget) { gtk_widget_unparent(GTK_WIDGET(widget)); }, self);
+                   }),
+                   nullptr);
+  gtk_popover_popup(GTK_POPOVER(popover));
+  answer(request, json());
+}
+
+void set_as_app_menu(MenuState& state, CommandRequest& request) {
+  auto menu = arg_container(state, request);
+  if (!menu) return request.responder.reject(menu.error());
+  GtkApplication* app = state.services->shell.application();
+  if (!app) return request.responder.reject("the application is not running");
+  bool shown = false;
+  for (const std::string& label : state.services->shell.window_labels())
+    shown = shown || GTK_IS_APPLICATION_WINDOW(state.services->shell.window(label));
+  if (!shown) return request.responder.reject("no window of this application shows an application menu bar");
+  state.app_menu = menu.value();
+  state.install_app_menu(app);
+  answer(request, json());
+}
+
+void set_as_window_menu(MenuState& state, CommandRequest& request) {
+  auto menu = arg_container(state, request);
+  if (!menu) return request.responder.reject(menu.error());
+  auto window = arg_window(state, request);
+  if (!window) return request.responder.reject(window.error());
+  std::string label = request.args.value("label", request.origin.window_label);
+  WindowBar& entry = state.window_bars[label];
+  entry.menu = menu.value();
+  state.install_window_bar(window.value(), entry);
+  answer(request, json());
+}
+
+// Item properties: a reader and a setter per property, all on the item named by "rid".
+template <class T>
+using ItemField = T MenuItem::*;
+
+CommandHandler read_field(const std::shared_ptr<MenuState>& state, ItemField<bool> field) {
+  return [state, field](CommandRequest& request) {
+    auto item = arg_item(*state, request);
+    if (!item) return request.responder.reject(item.error());
+    answer(request, json(item.value().get()->*field));
+  };
+}
+
+CommandHandler set_flag(const std::shared_ptr<MenuState>& state, ItemField<bool> field, const char* key) {
+  return [state, field, key](CommandRequest& request) {
+    auto item = arg_item(*state, request);
+    if (!item) return request.responder.reject(item.error());
+    auto value = arg_bool(request.args, key, request.name);
+    if (!value) return request.responder.reject(value.error());
+    item.value().get()->*field = value.value();
+    state->refresh();
+    answer(request, json());
+  };
+}
+
+void text(MenuState& state, CommandRequest& request) {
+  auto item = arg_item(state, request);
+  if (!item) return request.responder.reject(item.error());
+  answer(request, json(item.value()->text));
+}
+
+void set_text(MenuState& state, CommandRequest& request) {
+  auto item = arg_item(state, request);
+  if (!item) return request.responder.reject(item.error());
+  auto value = arg_string(request.args, "text", request.name);
+  if (!value) return request.responder.reject(value.error());
+  item.value()->text = value.value();
+  state.refresh();
+  answer(request, json());
+}
+
+void set_accelerator(MenuState& state, CommandRequest& request) {
+  auto item = arg_item(state, request);
+  if (!item) return request.responder.reject(item.error());
+  auto value = arg_optional_string(request.args, "accelerator", request.name);
+  if (!value) return request.responder.reject(value.error());
+  guint key = 0;
+  GdkModifierType modifiers{};
+  if (value.value() && (!gtk_accelerator_parse(value.value()->c_str(), &key, &modifiers) || key == 0))
+    return request.responder.reject("'" + *value.value() + "' is not an accelerator such as \"<Control>q\"");
+  item.value()->accelerator = value.value().value_or("");
+  state.refresh();
+  answer(request, json());
+}
+
+void set_icon(MenuState& state, CommandRequest& request) {
+  auto item = arg_item(state, request);
+  if (!item) return request.responder.reject(item.error());
+  auto icon = arg_optional_integer(request.args, "icon", request.name, 1, UINT32_MAX);
+  if (!icon) return request.responder.reject(icon.error());
+  std::shared_ptr<Image> image;
+  if (icon.value()) {
+    auto found = state.services->resources.get<Image>(static_cast<std::uint32_t>(*icon.value()), "an image");
+    if (!found) return request.responder.reject(found.error());
+    image = found.value();
+  }
+  item.value()->icon = image;
+  state.refresh();
+  answer(request, json());
+}
+
+const char* kMacRole = "that menu role exists only on macOS";
+
+}  // namespace
+
+std::unique_ptr<TableGroup> make_menu_group(const std::shared_ptr<GroupServices>& services) {
+  auto state = std::make_shared<MenuState>();
+  state->services = services;
+  return std::make_unique<TableGroup>("menu", CommandTable{
+      {"new", on(state, create)},
+      {"create_default", on(state, create_default)},
+      {"append", on(state, append)},
+      {"prepend", on(state, prepend)},
+      {"insert", on(state, insert)},
+      {"remove", on(state, remove)},
+      {"remove_at", on(state, remove_at)},
+      {"items", on(state, items)},
+      {"get", on(state, get)},
+      {"popup", on(state, popup)},
+      {"set_as_app_menu", on(state, set_as_app_menu)},
+      {"set_as_window_menu", on(state, set_as_window_menu)},
+      {"set_as_windows_menu", unsupported(kMacRole)},
+      {"set_as_help_menu", unsupported(kMacRole)},
+      {"text", on(state, text)},
+      {"set_text", on(state, set_text)},
+      {"is_enabled", read_field(state, &MenuItem::enabled)},
+      {"set_enabled", set_flag(state, &MenuItem::enabled, "enabled")},
+      {"is_checked", read_field(state, &MenuItem::checked)},
+      {"set_checked", set_flag(state, &MenuItem::checked, "checked")},
+      {"set_accelerator", on(state, set_accelerator)},
+      {"set_icon", on(state, set_icon)},
+  });
+}
+
+}  // namespace appshell

@@ -1,0 +1,95 @@
+#include <gio/gio.h>
+
+#include "appshell/args.h"
+#include "appshell/permissions.h"
+#include "groups.h"
+
+namespace appshell {
+namespace {
+
+using nlohmann::json;
+
+Result<std::string> existing_absolute_path(const CommandRequest& request) {
+  auto path = arg_string(request.args, "path", request.name);
+  if (!path) return path;
+  if (!g_path_is_absolute(path.value().c_str()))
+    return Result<std::string>::failure("command " + request.name + ": argument 'path': must be an absolute path");
+  if (!g_file_test(path.value().c_str(), G_FILE_TEST_EXISTS))
+    return Result<std::string>::failure("there is no file or folder " + path.value());
+  return path;
+}
+
+std::string file_uri(const std::string& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  char* uri = g_file_get_uri(file);
+  std::string out = uri;
+  g_free(uri);
+  g_object_unref(file);
+  return out;
+}
+
+void open_through_shell(ShellAccess& shell, const CommandRequest& request, const std::string& uri) {
+  auto opened = shell.open_uri(uri);
+  if (!opened) return request.responder.reject(opened.error());
+  answer(request, json());
+}
+
+// The file manager shows the item selected when it offers that over the session bus; otherwise the
+// containing folder opens with the default handler.
+void reveal_item(ShellAccess& shell, CommandRequest& request) {
+  auto path = existing_absolute_path(request);
+  if (!path) return request.responder.reject(path.error());
+  GDBusConnection* bus = g_getenv("DBUS_SESSION_BUS_ADDRESS") ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)
+                                                              : nullptr;
+  if (!bus) {
+    char* folder = g_path_get_dirname(path.value().c_str());
+    std::string uri = file_uri(folder);
+    g_free(folder);
+    return open_through_shell(shell, request, uri);
+  }
+  const char* uris[] = {nullptr, nullptr};
+  std::string uri = file_uri(path.value());
+  uris[0] = uri.c_str();
+  struct Pending {
+    ShellAccess& shell;
+    CommandRequest request;
+    std::string folder_uri;
+  };
+  char* folder = g_path_get_dirname(path.value().c_str());
+  auto* pending = new Pending{shell, request, file_uri(folder)};
+  g_free(folder);
+  g_dbus_connection_call(
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      [](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+        if (!reply) return open_through_shell(pending->shell, pending->request, pending->folder_uri);
+        g_variant_unref(reply);
+        answer(pending->request, json());
+      },
+      pending);
+  g_object_unref(bus);
+}
+
+void open_path(ShellAccess& shell, CommandRequest& request) {
+  auto path = existing_absolute_path(request);
+  if (!path) return request.responder.reject(path.error());
+  open_through_shell(shell, request, file_uri(path.value()));
+}
+
+}  // namespace
+
+bool invoke_url_service_file_command(ShellAccess& shell, std::string_view command, CommandRequest& request) {
+  if (command == kRevealItemCommand) {
+    reveal_item(shell, request);
+    return true;
+  }
+  if (command == kOpenPathCommand) {
+    open_path(shell, request);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace appshell

@@ -1,0 +1,123 @@
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+
+#include "event_hub.h"
+#include "image.h"
+#include "menu_model.h"
+#include "path_ops.h"
+
+using nlohmann::json;
+namespace po = appshell::path_ops;
+
+TEST(PathOps, Table) {
+  struct Case {
+    std::string got, want;
+  } cases[] = {
+      {po::normalize(""), "."},
+      {po::normalize("/"), "/"},
+      {po::normalize("/a/../../b"), "/b"},
+      {po::normalize("../a/../../b"), "../../b"},
+      {po::normalize("a/b/"), "a/b/"},
+      {po::normalize("./"), "./"},
+      {po::join({"", ""}), "."},
+      {po::join({"a", "", "b"}), "a/b"},
+      {po::resolve({"a", "b"}, "/cwd"), "/cwd/a/b"},
+      {po::resolve({"/x/", ".."}, "/cwd"), "/"},
+      {po::dirname("a"), "."},
+      {po::dirname("/a"), "/"},
+      {po::dirname("/a/b//"), "/a"},
+      {po::dirname("/"), "/"},
+      {po::basename("/a/b/"), "b"},
+      {po::basename("/"), ""},
+      {po::basename("x.txt", "x.txt"), "x.txt"},
+      {po::extname(".bashrc"), ""},
+      {po::extname("a."), "."},
+      {po::extname("a.b/c"), ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.got, c.want);
+}
+
+TEST(Images, RgbaMustFitTheSize) {
+  EXPECT_TRUE(appshell::image_from_rgba(std::vector<std::uint8_t>(8), 2, 1));
+  auto wrong = appshell::image_from_rgba(std::vector<std::uint8_t>(7), 2, 1);
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error(), "image data is 7 bytes, but 2 x 1 RGBA needs 8");
+  EXPECT_FALSE(appshell::image_from_rgba({}, 100000, 100000));
+}
+
+TEST(Images, DecodesPngWithAndWithoutAlpha) {
+  for (bool alpha : {true, false}) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, 3, 2);
+    gdk_pixbuf_fill(pixbuf, 0x11223344);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr));
+    auto image = appshell::decode_image({reinterpret_cast<const std::uint8_t*>(buffer), size});
+    g_free(buffer);
+    g_object_unref(pixbuf);
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image.value()->width(), 3u);
+    EXPECT_EQ(image.value()->height(), 2u);
+    const auto& px = image.value()->rgba();
+    ASSERT_EQ(px.size(), 24u);
+    EXPECT_EQ((std::vector<int>{px[20], px[21], px[22], px[23]}), (std::vector<int>{0x11, 0x22, 0x33, alpha ? 0x44 : 255}));
+  }
+  std::vector<std::uint8_t> junk = {1, 2, 3, 4};
+  EXPECT_FALSE(appshell::decode_image(junk));
+  EXPECT_FALSE(appshell::load_image_file("/no/such/image.png"));
+}
+
+TEST(EventHub, RoutesToListeningWebviewsOnly) {
+  appshell::EventHub hub;
+  auto a = hub.listen("main", "ping");
+  auto b = hub.listen("side", "ping");
+  ASSERT_TRUE(a && b);
+  hub.listen("side", "other").value();
+  std::vector<appshell::EventHub::Target> views = {{"main", "main"}, {"side", "tools"}, {"idle", "main"}};
+  EXPECT_EQ(hub.route("ping", 1, views).size(), 2u);
+  auto to_tools = hub.route("ping", 1, views, "tools");  // by window label
+  ASSERT_EQ(to_tools.size(), 1u);
+  EXPECT_EQ(to_tools[0].webview_label, "side");
+  EXPECT_TRUE(hub.route("ping", 1, views, "nobody").empty());
+  EXPECT_TRUE(hub.unlisten("main", "ping", a.value()));
+  EXPECT_EQ(hub.route("ping", 1, views).size(), 1u);
+  EXPECT_FALSE(hub.listen("main", "").operator bool());
+  EXPECT_FALSE(hub.listen("main", "a b").operator bool());
+}
+
+TEST(EventHub, PayloadTravelsAsALiteral) {
+  appshell::EventHub hub;
+  auto id = hub.listen("main", "say").value();
+  json payload = {{"text", "\");alert(1);//</script>\u2028"}};
+  auto out = hub.route("say", payload, {{"main", "main"}});
+  ASSERT_EQ(out.size(), 1u);
+  const std::string prefix = "window.dispatchEvent(new CustomEvent(\"appshell:event\",{detail:";
+  ASSERT_EQ(out[0].script.rfind(prefix, 0), 0u);
+  std::string literal = out[0].script.substr(prefix.size(), out[0].script.size() - prefix.size() - 4);
+  EXPECT_EQ(json::parse(literal), (json{{"event", "say"}, {"id", id}, {"payload", payload}}));
+}
+
+TEST(MenuModel, BuildErrorsAndDepth) {
+  appshell::ResourceTable table;
+  std::uint32_t next = 1;
+  struct Case {
+    json spec;
+    const char* error;
+  } cases[] = {
+      {json::array(), "a menu item must be described by an object"},
+      {{{"kind", "tray"}}, "unknown menu item kind 'tray'"},
+      {{{"kind", "normal"}, {"items", json::array()}}, "only menus and submenus hold items"},
+      {{{"kind", "menu"}, {"items", {"x"}}}, "menu items must be descriptions or resource ids"},
+      {{{"kind", "menu"}, {"items", {99}}}, "resource id 99 is invalid"},
+      {{{"text", 5}}, "menu item 'text' must be a text"},
+  };
+  for (const auto& c : cases) {
+    auto item = appshell::build_menu_item(c.spec, table, next);
+    ASSERT_FALSE(item) << c.spec;
+    EXPECT_EQ(item.error(), c.error);
+  }
+  json deep = {{"kind", "submenu"}, {"id", "leaf"}};
+  for (int i = 0; i < appshell::kMaxMenuDepth; ++i) deep = {{"kind", "submenu"}, {"items", {deep}}};
+  EXPECT_FALSE(appshell::build_menu_item(deep, table, next));
+  EXPECT_TRUE(appshell::build_menu_item(deep["items"][0], table, next));
+}
