@@ -26,7 +26,8 @@ BOLD = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 SS = 4  # supersampling factor: draw large, scale down for clean edges
 
 LILAC, VIOLET, LILAC_LIGHT = (0xB4, 0x8A, 0xF7), (0x8F, 0x5B, 0xEA), (0xD4, 0xB5, 0xFE)
-GROUND, GROUND_HIGH, GROUND_LOW = (0x1C, 0x1C, 0x1E), (0x2C, 0x2C, 0x31), (0x12, 0x12, 0x14)
+# The dark tiles sit a shade either side of the studio's ground, #1C1C1E.
+GROUND_HIGH, GROUND_LOW = (0x2C, 0x2C, 0x31), (0x12, 0x12, 0x14)
 WHITE, NEAR_BLACK = (255, 255, 255), (0x14, 0x14, 0x16)
 
 STUDIO = "velmora"
@@ -267,6 +268,52 @@ def load_suite():
 
 # ---------------------------------------------------------------- tiles
 
+def paint_motif(canvas, p: Product, tile, box):
+    """The product's faint motif, clipped to the tile, and a soft sheen over its top half."""
+    x0, y0, x1, _ = box
+    t = x1 - x0
+    layer = Image.new("L", (t, t), 0)
+    MOTIFS[p.motif](ImageDraw.Draw(layer), t, max(1, round(t * 0.03)))
+    motif = Image.new("L", canvas.size, 0)
+    motif.paste(layer, (x0, y0))
+    motif = ImageChops.multiply(motif, tile)
+    if p.dark:
+        paint(canvas, motif, p.light, 0.30)
+    else:
+        paint(canvas, motif, WHITE, 0.17)
+    sheen = Image.new("L", canvas.size, 0)
+    ImageDraw.Draw(sheen).ellipse([x0 - t * 0.3, y0 - t * 0.9, x1 + t * 0.3, y0 + t * 0.42], fill=255)
+    paint(canvas, ImageChops.multiply(sheen.filter(ImageFilter.GaussianBlur(t * 0.06)), tile), WHITE, 0.08)
+
+
+def paint_symbol(canvas, p: Product, inner_box, scale):
+    """The two-letter symbol in the middle of the content square, with a soft shadow."""
+    ox, oy, inner = inner_box
+    px = fit_px(p.symbol, inner * 0.78, inner * scale)
+    glyph = text_mask(canvas.size, p.symbol, px, (ox + inner / 2, oy + inner / 2))
+    shade = ImageChops.offset(glyph, 0, round(inner * 0.012)).filter(ImageFilter.GaussianBlur(inner * 0.02))
+    paint(canvas, shade, (0, 0, 0), 0.25)
+    if p.dark:
+        fill = diagonal(canvas.size, p.light, p.deep if p.slug != PORTAL else LILAC)
+        canvas.alpha_composite(Image.merge("RGBA", (*fill.split()[:3], glyph)))
+    else:
+        paint(canvas, glyph, WHITE)
+
+
+def paint_labels(canvas, p: Product, inner_box, ink):
+    """The product's number top left, its PRO or ADMIN tag top right and its name along the bottom."""
+    ox, oy, inner = inner_box
+    small = inner * 0.075
+    corner = (ox + inner * 0.13, oy + inner * 0.12)
+    paint(canvas, text_mask(canvas.size, f"{p.number:02d}", small, corner, "left-top"), ink, 0.78)
+    if p.tag:
+        tag_at = (ox + inner * 0.87, corner[1])
+        paint(canvas, text_mask(canvas.size, p.tag, small * 0.8, tag_at, "right-top", tracking=0.12), ink, 0.78)
+    word = p.word.upper()
+    px = fit_px(word, inner * 0.72, inner * 0.066, tracking=0.14)
+    paint(canvas, text_mask(canvas.size, word, px, (ox + inner / 2, oy + inner * 0.82), tracking=0.14), ink, 0.85)
+
+
 def draw_tile(p: Product, size: int, *, full_bleed=False, detail="full"):
     """One icon of product `p`, `size` pixels square.
 
@@ -286,58 +333,26 @@ def draw_tile(p: Product, size: int, *, full_bleed=False, detail="full"):
         if size >= 48:
             shadow = ImageChops.offset(tile, 0, round(S * 0.018)).filter(ImageFilter.GaussianBlur(S * 0.022))
             paint(canvas, shadow, (0, 0, 0), 0.45)
-    x0, y0, x1, y1 = (round(v) for v in box)
+    box = tuple(round(v) for v in box)
+    x0, y0, x1, y1 = box
     t = x1 - x0
     # Content sits in a slightly smaller square on full-bleed icons, clear of the rounded corners.
     inner = t * (0.9 if full_bleed else 1.0)
-    ox, oy = x0 + (t - inner) / 2, y0 + (t - inner) / 2
+    inner_box = (x0 + (t - inner) / 2, y0 + (t - inner) / 2, inner)
 
     ground = diagonal((S, S), GROUND_HIGH, GROUND_LOW) if p.dark else diagonal((S, S), p.light, p.deep)
     canvas.alpha_composite(Image.merge("RGBA", (*ground.split()[:3], tile)))
-
-    if detail == "full":
-        layer = Image.new("L", (t, t), 0)
-        MOTIFS[p.motif](ImageDraw.Draw(layer), t, max(1, round(t * 0.03)))
-        motif = Image.new("L", (S, S), 0)
-        motif.paste(layer, (x0, y0))
-        motif = ImageChops.multiply(motif, tile)
-        if p.dark:
-            paint(canvas, motif, p.light, 0.30)
-        else:
-            paint(canvas, motif, WHITE, 0.17)
-        # A soft sheen over the top half lifts the tile off the page.
-        sheen = Image.new("L", (S, S), 0)
-        ImageDraw.Draw(sheen).ellipse([x0 - t * 0.3, y0 - t * 0.9, x1 + t * 0.3, y0 + t * 0.42], fill=255)
-        paint(canvas, ImageChops.multiply(sheen.filter(ImageFilter.GaussianBlur(t * 0.06)), tile), WHITE, 0.08)
-
     ink = p.light if p.dark else WHITE
-    if detail == "spark":
+    if detail == "full":
+        paint_motif(canvas, p, tile, box)
+        paint_symbol(canvas, p, inner_box, 0.46)
+        paint_labels(canvas, p, inner_box, ink)
+    elif detail == "symbol":
+        paint_symbol(canvas, p, inner_box, 0.58)
+    else:
         mark = Image.new("L", (S, S), 0)
         ImageDraw.Draw(mark).polygon(spark_points(S / 2, (y0 + y1) / 2, t * 0.36, 0.24), fill=255)
         paint(canvas, mark, ink)
-    else:
-        scale = 0.46 if detail == "full" else 0.58
-        px = fit_px(p.symbol, inner * 0.78, inner * scale)
-        centre = (ox + inner / 2, oy + inner * (0.5 if detail == "full" else 0.5))
-        glyph = text_mask((S, S), p.symbol, px, centre)
-        shade = ImageChops.offset(glyph, 0, round(inner * 0.012)).filter(ImageFilter.GaussianBlur(inner * 0.02))
-        paint(canvas, shade, (0, 0, 0), 0.25)
-        if p.dark:
-            fill = diagonal((S, S), p.light, p.deep if p.slug != PORTAL else LILAC)
-            canvas.alpha_composite(Image.merge("RGBA", (*fill.split()[:3], glyph)))
-        else:
-            paint(canvas, glyph, WHITE)
-
-    if detail == "full":
-        small = inner * 0.075
-        corner = (ox + inner * 0.13, oy + inner * 0.12)
-        paint(canvas, text_mask((S, S), f"{p.number:02d}", small, corner, "left-top"), ink, 0.78)
-        if p.tag:
-            tag_at = (ox + inner * 0.87, corner[1])
-            paint(canvas, text_mask((S, S), p.tag, small * 0.8, tag_at, "right-top", tracking=0.12), ink, 0.78)
-        word = p.word.upper()
-        px = fit_px(word, inner * 0.72, inner * 0.066, tracking=0.14)
-        paint(canvas, text_mask((S, S), word, px, (ox + inner / 2, oy + inner * 0.82), tracking=0.14), ink, 0.85)
 
     # A hairline rim catches the light at the tile's edge.
     if not full_bleed and size >= 48:
