@@ -1,5 +1,6 @@
 // Studio page helpers for the cost, generation and flow tests: open the studio with a key store, fake the
 // providers the way their public APIs answer, and drive one run up to its end.
+import assert from 'node:assert/strict';
 import { newPage, json } from './browser.mjs';
 
 export const STUDIO = '/pemblo-velmora/index.html';
@@ -63,23 +64,46 @@ export function tiles(page) {
 }
 
 // The fal queue as its public API answers: submit gives absolute status and result addresses (under the
-// endpoint's owner path, not its sub-path), polls answer from `polls` in turn (the last one repeats).
-export function falQueue({ submit, polls = [{ status: 'COMPLETED' }], result = { images: [{ url: 'https://v3.fal.media/files/a.png' }] } } = {}) {
+// endpoint's owner path, not its sub-path), polls answer from `polls` in turn (the last one repeats). Each of
+// `submit`, a poll and `result` is a reply body or a route handler; `set` swaps the replies between runs.
+export function falQueue(replies = {}) {
   const log = [];
-  let poll = 0;
   const base = 'https://queue.fal.run/fal-ai/x/requests/req1';
+  let now;
+  const set = (next = {}) => {
+    now = { polls: [{ status: 'COMPLETED' }], result: { images: [{ url: 'https://v3.fal.media/files/a.png' }] },
+      submit: { request_id: 'req1', status_url: base + '/status', response_url: base, cancel_url: base + '/cancel' },
+      ...next, poll: 0 };
+  };
+  set(replies);
+  const answer = (route, reply) => (typeof reply === 'function' ? reply(route) : json(route, 200, reply));
   const handler = (route, req) => {
     const url = req.url();
     log.push({ method: req.method(), url, body: req.postData(), headers: req.headers() });
-    if (req.method() === 'POST') {
-      if (submit) return submit(route, req);
-      return json(route, 200, { request_id: 'req1', status_url: base + '/status', response_url: base, cancel_url: base + '/cancel' });
-    }
-    if (url.endsWith('/status')) {
-      const reply = polls[Math.min(poll++, polls.length - 1)];
-      return typeof reply === 'function' ? reply(route) : json(route, 200, reply);
-    }
-    return typeof result === 'function' ? result(route) : json(route, 200, result);
+    if (req.method() === 'POST') return answer(route, now.submit);
+    if (url.endsWith('/status')) return answer(route, now.polls[Math.min(now.poll++, now.polls.length - 1)]);
+    return answer(route, now.result);
   };
-  return { log, fakes: { 'https://queue.fal.run/**': handler } };
+  return { log, set, fakes: { 'https://queue.fal.run/**': handler } };
+}
+
+export const OFFLINE = 'Keine Verbindung zum Dienst (Internet oder Browser blockiert die Anfrage).';
+// A reply that is no JSON, and the text the page's own JSON reader gives for it.
+export const html = (status) => (route) => route.fulfill({ status, contentType: 'text/html', body: '<html>busy</html>' });
+export const parseError = (page) => page.evaluate(() => new Response('<html>busy</html>').json().catch((e) => e.message));
+export const offline = (route) => route.abort('internetdisconnected');
+
+// Runs every row of a runner table on one page: `arrange(row)` sets the fake's replies, then one confirmed run
+// must end with `row.text` ("✓ Fertig." as success, anything else as error) and `row.added` new tiles.
+export async function runTable(page, rows, arrange) {
+  for (const row of rows) {
+    arrange(row);
+    const before = (await tiles(page)).length;
+    await page.$eval('#msg', (m) => { m.className = 'msg'; });
+    await startRun(page);
+    const end = await runEnd(page);
+    const expected = typeof row.text === 'function' ? await row.text(page) : row.text;
+    assert.deepEqual(end, { text: expected, cls: row.text === '✓ Fertig.' ? 'msg ok' : 'msg err' }, row.name);
+    assert.equal((await tiles(page)).length - before, row.added ?? 0, row.name);
+  }
 }
