@@ -17,7 +17,6 @@ class FakeShell final : public appshell::ShellAccess {
   std::vector<std::string> window_labels() const override { return {}; }
   GtkWindow* window(std::string_view) const override { return nullptr; }
   std::vector<appshell::WebviewHandle> webviews() const override { return {}; }
-  GtkApplication* application() const override { return nullptr; }
   appshell::PackageDetails package() const override { return {"Pemblo Velmora", "1.0.0", "de.example.app"}; }
   appshell::Result<bool> open_uri(const std::string& uri) override {
     opened.push_back(uri);
@@ -48,7 +47,7 @@ Answer call(appshell::CommandGroup& group, std::string_view command, json args,
 
 struct Groups {
   FakeShell shell;
-  std::vector<std::unique_ptr<appshell::CommandGroup>> list = appshell::builtin_groups(shell);
+  std::vector<std::unique_ptr<appshell::CommandGroup>> list = appshell::builtin_groups_over(shell);
   appshell::CommandGroup& operator[](std::string_view name) {
     for (auto& group : list)
       if (group->name() == name) return *group;
@@ -63,13 +62,13 @@ TEST(BuiltinGroups, RegisteredInOrderWithoutTray) {
   std::vector<std::string_view> names;
   for (const auto& group : groups.list) names.push_back(group->name());
   EXPECT_EQ(names, (std::vector<std::string_view>{"path", "event", "window", "webview", "app", "resources", "image",
-                                                  "menu"}));
+                                                  "menu", "url-opener"}));
 }
 
 TEST(BuiltinGroups, EachGroupAnswersExactlyItsCatalogueCommands) {
   Groups groups;
   for (const auto& entry : appshell::builtin_command_catalogue()) {
-    if (entry.name == "tray") continue;
+    if (entry.name == "tray") continue;  // never registered
     auto* table = dynamic_cast<appshell::TableGroup*>(&groups[entry.name]);
     ASSERT_NE(table, nullptr) << entry.name;
     std::set<std::string> expected, handled;
@@ -214,22 +213,15 @@ TEST(BuiltinGroups, MenuItemsEditAndFind) {
 
 TEST(BuiltinGroups, UrlServiceFileCommands) {
   Groups groups;
-  auto run = [&](std::string_view command, json args) {
-    auto answer = std::make_shared<Answer>();
-    appshell::CommandRequest request{.name = std::string(command), .args = std::move(args), .origin = {},
-                                     .responder = appshell::Responder([answer](bool ok, std::string text) {
-                                       *answer = {true, ok, std::move(text)};
-                                     })};
-    EXPECT_TRUE(appshell::invoke_url_service_file_command(groups.shell, command, request));
-    return *answer;
-  };
+  auto run = [&](std::string_view command, json args) { return call(groups["url-opener"], command, args); };
   g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
   EXPECT_TRUE(run(appshell::kRevealItemCommand, {{"path", "/etc/hostname"}}).ok);
   EXPECT_TRUE(run(appshell::kOpenPathCommand, {{"path", "/etc"}}).ok);
   EXPECT_EQ(groups.shell.opened, (std::vector<std::string>{"file:///etc", "file:///etc"}));
   EXPECT_FALSE(run(appshell::kRevealItemCommand, {{"path", "etc/hostname"}}).ok);
   EXPECT_FALSE(run(appshell::kOpenPathCommand, {{"path", "/no/such/file"}}).ok);
+  // Opening URLs is the service plugin's own command, not this group's.
   appshell::CommandRequest other{.name = "x", .args = json::object(), .origin = {},
                                  .responder = appshell::Responder([](bool, std::string) {})};
-  EXPECT_FALSE(appshell::invoke_url_service_file_command(groups.shell, appshell::kOpenUrlCommand, other));
+  EXPECT_FALSE(groups["url-opener"].invoke(appshell::kOpenUrlCommand, other));
 }

@@ -63,11 +63,10 @@ void hide(GroupServices& services, CommandRequest& request) {
   answer(request, json());
 }
 
+// The shell ends the process, with status 0, once its last window is gone.
 void exit_app(GroupServices& services, CommandRequest& request) {
-  GtkApplication* app = services.shell.application();
-  if (!app) return request.responder.reject("the application is not running");
   answer(request, json());
-  g_application_quit(G_APPLICATION(app));
+  close_all_windows(services.shell);
 }
 
 void set_app_theme(GroupServices&, CommandRequest& request) {

@@ -19,6 +19,11 @@ add_library(appshell_groups STATIC
   ${CMAKE_CURRENT_LIST_DIR}/menu_group.cpp
   ${CMAKE_CURRENT_LIST_DIR}/url_service_files.cpp
 )
+# The adapter over the running application, once the shell's GTK layer is there.
+if(TARGET appshell)
+  target_sources(appshell_groups PRIVATE ${CMAKE_CURRENT_LIST_DIR}/app_access.cpp)
+  target_link_libraries(appshell_groups PUBLIC appshell)
+endif()
 target_include_directories(appshell_groups PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 target_link_libraries(appshell_groups PUBLIC appshell_core PRIVATE PkgConfig::GTK4 PkgConfig::WEBKIT PkgConfig::X11)

@@ -11,8 +11,10 @@ namespace appshell {
 // What the groups share: the shell, the page-held resources and the event listeners.
 // Shared by the groups' handlers and by tasks still running on workers.
 struct GroupServices : std::enable_shared_from_this<GroupServices> {
-  explicit GroupServices(ShellAccess& s) : shell(s) {}
+  explicit GroupServices(ShellAccess& s, std::shared_ptr<ShellAccess> owned = nullptr)
+      : shell(s), owned_shell(std::move(owned)) {}
   ShellAccess& shell;
+  std::shared_ptr<ShellAccess> owned_shell;  // set when the groups own their view of the shell
   ResourceTable resources;
   EventHub events;
 };
@@ -31,6 +33,13 @@ std::unique_ptr<TableGroup> make_app_group(const std::shared_ptr<GroupServices>&
 std::unique_ptr<TableGroup> make_resources_group(const std::shared_ptr<GroupServices>& services);
 std::unique_ptr<TableGroup> make_image_group(const std::shared_ptr<GroupServices>& services);
 std::unique_ptr<TableGroup> make_menu_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableGroup> make_url_service_file_group(const std::shared_ptr<GroupServices>& services);
+
+// The groups in registration order over `services`.
+std::vector<std::unique_ptr<CommandGroup>> make_builtin_groups(const std::shared_ptr<GroupServices>& services);
+
+// Closes every window; the shell ends the process once the last one is gone.
+void close_all_windows(ShellAccess& shell);
 
 // Runs the page's event script in every web view that `deliveries` names.
 void deliver_events(ShellAccess& shell, const std::vector<EventDelivery>& deliveries);

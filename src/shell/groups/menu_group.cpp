@@ -23,8 +23,6 @@ struct WindowBar {
 struct MenuState : std::enable_shared_from_this<MenuState> {
   std::shared_ptr<GroupServices> services;
   std::uint32_t next_auto_id = 1;
-  std::shared_ptr<MenuItem> app_menu;
-  std::unique_ptr<ExportedMenu> app_exported;
   std::map<std::string, WindowBar> window_bars;
 
   void on_activated(const std::shared_ptr<MenuItem>& item);
@@ -33,7 +31,6 @@ struct MenuState : std::enable_shared_from_this<MenuState> {
       if (auto state = weak.lock()) state->on_activated(item);
     };
   }
-  void install_app_menu(GtkApplication* app);
   void install_window_bar(GtkWindow* window, WindowBar& entry);
   void refresh();
 };
@@ -56,7 +53,7 @@ void run_native(ShellAccess& shell, NativeAction action) {
       {NativeAction::paste, WEBKIT_EDITING_COMMAND_PASTE}, {NativeAction::select_all, WEBKIT_EDITING_COMMAND_SELECT_ALL},
   };
   if (action == NativeAction::quit) {
-    if (GtkApplication* app = shell.application()) g_application_quit(G_APPLICATION(app));
+    close_all_windows(shell);
   } else if (auto command = editing.find(action); command != editing.end()) {
     if (WebKitWebView* view = focused_webview(shell)) webkit_web_view_execute_editing_command(view, command->second);
   }
@@ -69,20 +66,6 @@ void MenuState::on_activated(const std::shared_ptr<MenuItem>& item) {
   for (const WebviewHandle& view : services->shell.webviews()) targets.push_back({view.label, view.window_label});
   deliver_events(services->shell,
                  services->events.route("menu", json{{"id", item->id}, {"checked", item->checked}}, targets));
-}
-
-void MenuState::install_app_menu(GtkApplication* app) {
-  if (app_exported) {
-    gchar** names = g_action_group_list_actions(G_ACTION_GROUP(app_exported->actions));
-    for (gchar** name = names; *name; ++name) g_action_map_remove_action(G_ACTION_MAP(app), *name);
-    g_strfreev(names);
-  }
-  app_exported = export_menu(*app_menu, "app.", activation());
-  gchar** names = g_action_group_list_actions(G_ACTION_GROUP(app_exported->actions));
-  for (gchar** name = names; *name; ++name)
-    g_action_map_add_action(G_ACTION_MAP(app), g_action_map_lookup_action(G_ACTION_MAP(app_exported->actions), *name));
-  g_strfreev(names);
-  gtk_application_set_menubar(app, app_exported->model);
 }
 
 // The bar goes above the window's content, which moves into a vertical box the first time.
@@ -110,7 +93,6 @@ void MenuState::install_window_bar(GtkWindow* window, WindowBar& entry) {
 
 // Items changed: installed menus show the change at once.
 void MenuState::refresh() {
-  if (app_menu && services->shell.application()) install_app_menu(services->shell.application());
   for (auto it = window_bars.begin(); it != window_bars.end();) {
     GtkWindow* window = services->shell.window(it->first);
     if (!window || !it->second.bar) {
@@ -275,20 +257,6 @@ void popup(MenuState& state, CommandRequest& request) {
   answer(request, json());
 }
 
-void set_as_app_menu(MenuState& state, CommandRequest& request) {
-  auto menu = arg_container(state, request);
-  if (!menu) return request.responder.reject(menu.error());
-  GtkApplication* app = state.services->shell.application();
-  if (!app) return request.responder.reject("the application is not running");
-  bool shown = false;
-  for (const std::string& label : state.services->shell.window_labels())
-    shown = shown || GTK_IS_APPLICATION_WINDOW(state.services->shell.window(label));
-  if (!shown) return request.responder.reject("no window of this application shows an application menu bar");
-  state.app_menu = menu.value();
-  state.install_app_menu(app);
-  answer(request, json());
-}
-
 void set_as_window_menu(MenuState& state, CommandRequest& request) {
   auto menu = arg_container(state, request);
   if (!menu) return request.responder.reject(menu.error());
@@ -389,7 +357,7 @@ std::unique_ptr<TableGroup> make_menu_group(const std::shared_ptr<GroupServices>
       {"items", on(state, items)},
       {"get", on(state, get)},
       {"popup", on(state, popup)},
-      {"set_as_app_menu", on(state, set_as_app_menu)},
+      {"set_as_app_menu", unsupported("there is no application-wide menu bar here; set a window menu")},
       {"set_as_window_menu", on(state, set_as_window_menu)},
       {"set_as_windows_menu", unsupported(kMacRole)},
       {"set_as_help_menu", unsupported(kMacRole)},

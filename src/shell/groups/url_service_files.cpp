@@ -78,18 +78,16 @@ void open_path(ShellAccess& shell, CommandRequest& request) {
   open_through_shell(shell, request, file_uri(path.value()));
 }
 
+void reveal(GroupServices& services, CommandRequest& request) { reveal_item(services.shell, request); }
+void open(GroupServices& services, CommandRequest& request) { open_path(services.shell, request); }
+
 }  // namespace
 
-bool invoke_url_service_file_command(ShellAccess& shell, std::string_view command, CommandRequest& request) {
-  if (command == kRevealItemCommand) {
-    reveal_item(shell, request);
-    return true;
-  }
-  if (command == kOpenPathCommand) {
-    open_path(shell, request);
-    return true;
-  }
-  return false;
+std::unique_ptr<TableGroup> make_url_service_file_group(const std::shared_ptr<GroupServices>& services) {
+  return std::make_unique<TableGroup>(std::string(kUrlServiceName), CommandTable{
+      {std::string(kRevealItemCommand), with(services, reveal)},
+      {std::string(kOpenPathCommand), with(services, open)},
+  });
 }
 
 }  // namespace appshell
