@@ -383,13 +383,13 @@ def word_mark(ink, accent):
     # The spark sits where the dot of an i would, a little larger than the dot.
     dot_top, stem_top = face.getbbox("i")[1], face.getbbox("\u0131")[1]
     spark_y = dot_top + (stem_top - dot_top) * 0.45
-    spark_r = (stem_top - dot_top) * 0.8
+    spark_r = (stem_top - dot_top) * 0.95
     bbox = layer.getbbox()
     top = min(bbox[1], spark_y - spark_r)
     dx, dy = 4 * SS - bbox[0], round((H - (bbox[3] - top)) / 2 - top)
     paint(canvas, ImageChops.offset(layer, round(dx), dy), ink)
     spark = Image.new("L", (W, H), 0)
-    ImageDraw.Draw(spark).polygon(spark_points(spark_x + dx, spark_y + dy, spark_r, 0.22), fill=255)
+    ImageDraw.Draw(spark).polygon(spark_points(spark_x + dx, spark_y + dy, spark_r, 0.3), fill=255)
     paint(canvas, spark, accent)
     return canvas.resize((400, 81), Image.LANCZOS)
 
