@@ -1,0 +1,40 @@
+#include "app_context.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+#include "appshell/permissions.h"
+#include "window_icon.h"
+
+// The window icon's PNG, compiled in (empty when the build has no icon).
+extern const std::string_view WINDOW_ICON_PNG;
+
+namespace {
+
+[[noreturn]] void stop(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace
+
+appshell::AppContext app_context(appshell::EmbeddedFiles files) {
+  appshell::AppContext context;
+  context.config = {kProductName, "1.0.0", kIdentifier, "../dist", {"icons/icon.ico", "icons/icon.png"}};
+  context.files = std::make_unique<const appshell::EmbeddedFiles>(files);
+  context.default_window_icon = load_window_icon(WINDOW_ICON_PNG);
+
+  auto version = appshell::parse_version(context.config.version);
+  if (!version) stop(version.error());
+  context.package_info = {kProductName, std::move(version.value()), "Halvorine", "Pemblo App \u2013 Halvorine",
+                          "pemblo-app"};
+  context.permissions = std::make_shared<const appshell::PermissionSet>(appshell::build_app_permission_set());
+  return context;
+}
+
+void run_app_context(std::optional<appshell::AppContext>& slot, appshell::EmbeddedFiles files) {
+  slot.emplace(app_context(files));
+}

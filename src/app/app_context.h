@@ -1,0 +1,17 @@
+#pragma once
+#include <optional>
+
+#include "appshell/app_context.h"
+#include "appshell/file_table.h"
+
+// The table and script hash list compiled into the program (see add_file_table).
+extern const appshell::EmbeddedFiles embedded_files;
+
+inline constexpr const char* kProductName = "Pemblo Velmora";
+inline constexpr const char* kIdentifier = "de.halvorine.pemblovelmora";
+
+// Builds the application context once, on the start-up thread. Fatal errors stop the process there.
+appshell::AppContext app_context(appshell::EmbeddedFiles files);
+
+// The start-up thread's task: builds the context into `slot`.
+void run_app_context(std::optional<appshell::AppContext>& slot, appshell::EmbeddedFiles files);

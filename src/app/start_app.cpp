@@ -1,0 +1,57 @@
+#include "start_app.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "app_context.h"
+#include "dispatch_command.h"
+
+namespace {
+
+constexpr std::size_t kStartupStack = 8 * 1024 * 1024;  // the generated context code may need deep stacks
+constexpr const char* kStartupFailure = "Pemblo App konnte nicht gestartet werden";
+
+[[noreturn]] void stop(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+struct StartupTask {
+  appshell::EmbeddedFiles files;
+  std::optional<appshell::AppContext> slot;
+};
+
+void* startup_thread(void* data) {
+  pthread_setname_np(pthread_self(), "app-context");
+  auto* task = static_cast<StartupTask*>(data);
+  run_app_context(task->slot, task->files);
+  return nullptr;
+}
+
+// Builds the context on a thread of its own with an 8 MiB stack and waits for it.
+appshell::AppContext build_context_on_startup_thread() {
+  StartupTask task{embedded_files, std::nullopt};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kStartupStack);
+  pthread_t thread;
+  const int error = pthread_create(&thread, &attributes, startup_thread, &task);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) stop(std::string("no start-up thread with an 8 MiB stack could be created: ") + std::strerror(error));
+  pthread_join(thread, nullptr);
+  return std::move(*task.slot);
+}
+
+}  // namespace
+
+void start_app(std::unique_ptr<appshell::UrlOpenerService> url_service, appshell::SetupHook setup) {
+  appshell::AppBuilder builder;
+  builder.plugin(std::move(url_service)).command_dispatcher(dispatch_command).setup(setup);
+  std::string error = builder.run(build_context_on_startup_thread());
+  stop(std::string(kStartupFailure) + ": " + error);
+}

@@ -1,0 +1,261 @@
+#include "appshell/application.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "appshell/bridge_handler.h"
+#include "appshell/file_scheme.h"
+#include "appshell/permissions.h"
+#include "appshell/profile.h"
+#include "appshell/window_builder.h"
+#include "appshell/window_input.h"
+
+namespace appshell {
+
+struct App::Web {
+  WebKitWebContext* context = nullptr;
+  WebKitNetworkSession* session = nullptr;
+  ~Web() {
+    if (session) g_object_unref(session);
+    if (context) g_object_unref(context);
+  }
+};
+
+struct App::Window {
+  App* app;
+  std::string label;
+  GtkWindow* window;
+  WebKitWebView* webview;
+  NavigationHook on_navigation;
+};
+
+namespace {
+
+[[noreturn]] void stop(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+std::string start_address(const std::string& app_path) {
+  // "index.html" is the start page, which the origin's root serves.
+  if (app_path.empty() || app_path == "index.html") return std::string(kAppOrigin) + "/";
+  return std::string(kAppOrigin) + (app_path.front() == '/' ? "" : "/") + app_path;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  const auto* record = static_cast<const App::Window*>(data);
+  if (!record->on_navigation) return FALSE;
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const auto target = parse_url(uri ? uri : "");
+  if (!target || record->on_navigation(*target))
+    webkit_policy_decision_use(decision);
+  else
+    webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+void add_script(WebKitUserContentManager* manager, const std::string& source, ScriptFrames frames) {
+  WebKitUserScript* script = webkit_user_script_new(
+      source.c_str(),
+      frames == ScriptFrames::MainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+}
+
+void paint_background(GtkWindow* window, const std::string& label, Rgba color) {
+  const std::string css_class = "appshell-window-" + std::to_string(std::hash<std::string>{}(label));
+  char css[160];
+  std::snprintf(css, sizeof css, "window.%s { background-color: rgba(%u, %u, %u, %.3f); }", css_class.c_str(),
+                color.red, color.green, color.blue, color.alpha / 255.0);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1);
+  gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(provider),
+                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+  gtk_widget_add_css_class(GTK_WIDGET(window), css_class.c_str());
+}
+
+WebKitSettings* web_settings() {
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  return settings;
+}
+
+}  // namespace
+
+App::App(AppContext context, std::string invoke_key, std::string bridge_script,
+         std::vector<std::unique_ptr<Plugin>> plugins, CommandDispatcher dispatcher)
+    : context_(std::move(context)),
+      invoke_key_(std::move(invoke_key)),
+      bridge_script_(std::move(bridge_script)),
+      plugins_(std::move(plugins)),
+      web_(std::make_unique<Web>()) {
+  const auto permissions = context_.permissions;
+  routes_.needs_check = [permissions](std::string_view name, const CommandOrigin& origin) {
+    return !permissions || needs_permission_check(*permissions, name, origin);
+  };
+  routes_.permitted = [permissions](std::string_view name, const CommandOrigin& origin) {
+    return permissions && permits(*permissions, name, origin);
+  };
+  routes_.dispatcher = dispatcher;
+}
+
+App::~App() = default;
+
+Plugin* App::plugin(std::string_view name) const {
+  for (const auto& p : plugins_)
+    if (p->name() == name) return p.get();
+  return nullptr;
+}
+
+GtkWindow* App::window(std::string_view label) const {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second->window;
+}
+
+WebKitWebView* App::webview(std::string_view label) const {
+  const auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second->webview;
+}
+
+std::vector<std::string> App::window_labels() const {
+  std::vector<std::string> labels;
+  for (const auto& [label, record] : windows_) labels.push_back(label);
+  return labels;
+}
+
+void App::evaluate_script(std::string_view label, const std::string& script) const {
+  if (WebKitWebView* view = webview(label))
+    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+}
+
+void App::route(CommandRequest request) const { route_command(routes_, std::move(request)); }
+
+Result<GtkWindow*> App::create_window(WindowSpec spec) {
+  using R = Result<GtkWindow*>;
+  if (spec.label.empty() || windows_.count(spec.label)) return R::failure("window label \"" + spec.label + "\" is taken or empty");
+  if (!web_->session) {
+    auto profile = prepare_profile_dir(g_get_user_data_dir(), context_.config.identifier);
+    if (!profile) return R::failure(profile.error());
+    const std::string cache = profile.value() + "/cache";
+    web_->session = webkit_network_session_new(profile.value().c_str(), cache.c_str());
+  }
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  add_script(content, bridge_script_, ScriptFrames::MainFrameOnly);
+  for (const auto& p : plugins_)
+    if (auto script = p->page_script(); !script.empty()) add_script(content, script, ScriptFrames::MainFrameOnly);
+  for (const auto& s : spec.init_scripts) add_script(content, s.source, s.frames);
+
+  WebKitSettings* settings = web_settings();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_->context, "network-session",
+                                            web_->session, "user-content-manager", content, "settings", settings,
+                                            nullptr));
+  g_object_unref(settings);
+  attach_bridge(content, view,
+                {invoke_key_, spec.label, spec.label, [this](CommandRequest request) { route(std::move(request)); }});
+  g_object_unref(content);
+
+  const GdkRGBA background{spec.background.red / 255.f, spec.background.green / 255.f, spec.background.blue / 255.f,
+                           spec.background.alpha / 255.f};
+  webkit_web_view_set_background_color(view, &background);
+  block_pinch_zoom(GTK_WIDGET(view));
+  gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(spec.min_width), static_cast<int>(spec.min_height));
+
+  GtkWindow* window = GTK_WINDOW(gtk_window_new());
+  gtk_window_set_title(window, spec.title.c_str());
+  gtk_window_set_default_size(window, static_cast<int>(spec.width), static_cast<int>(spec.height));
+  gtk_window_set_child(window, GTK_WIDGET(view));
+  paint_background(window, spec.label, spec.background);
+  take_file_drops(window);
+  if (spec.maximized) gtk_window_maximize(window);
+
+  auto record = std::make_unique<Window>(Window{this, spec.label, window, view, std::move(spec.on_navigation)});
+  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), record.get());
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* w = static_cast<Window*>(data);
+                     w->app->window_destroyed(w->label);
+                   }),
+                   record.get());
+  windows_.emplace(spec.label, std::move(record));
+
+  webkit_web_view_load_uri(view, start_address(spec.app_path).c_str());
+  gtk_window_present(window);
+  return window;
+}
+
+void App::window_destroyed(const std::string& label) {
+  windows_.erase(label);
+  if (windows_.empty() && loop_) g_main_loop_quit(loop_);
+}
+
+AppBuilder::AppBuilder() : invoke_key_(draw_invoke_key()), bridge_script_(render_bridge_script(invoke_key_)) {}
+
+AppBuilder& AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
+  std::erase_if(plugins_, [&](const auto& p) { return p->name() == plugin->name(); });
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+
+AppBuilder& AppBuilder::command_dispatcher(CommandDispatcher dispatcher) {
+  dispatcher_ = dispatcher;
+  return *this;
+}
+
+AppBuilder& AppBuilder::setup(SetupHook hook) {
+  setup_ = hook;
+  return *this;
+}
+
+AppBuilder& AppBuilder::builtin_groups(GroupFactory factory) {
+  groups_ = factory;
+  return *this;
+}
+
+std::string AppBuilder::run(AppContext context) {
+  if (!gtk_init_check()) return "the window system cannot be opened (no display)";
+  if (!context.files) return "the application context carries no embedded file table";
+
+  // Lives for the rest of the process: the loop below ends it with exit().
+  auto* app = new App(std::move(context), invoke_key_, bridge_script_, std::move(plugins_), dispatcher_);
+  app->web_->context = webkit_web_context_new();
+  register_file_scheme(app->web_->context, app->context_.files->table);
+
+  if (groups_) app->groups_ = groups_(*app);
+  for (const auto& group : app->groups_) app->routes_.groups.push_back(group.get());
+  for (const auto& p : app->plugins_) {
+    if (auto set_up = p->setup(*app); !set_up) return "plugin " + std::string(p->name()) + ": " + set_up.error();
+    app->routes_.groups.push_back(p.get());
+  }
+
+  app->loop_ = g_main_loop_new(nullptr, FALSE);
+  struct Ready {
+    App* app;
+    SetupHook hook;
+  };
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        const auto* ready = static_cast<Ready*>(data);
+        if (ready->hook)
+          if (auto done = ready->hook(*ready->app); !done) stop("appshell: the setup hook failed: " + done.error());
+        if (ready->app->windows_.empty()) g_main_loop_quit(ready->app->loop_);
+        return G_SOURCE_REMOVE;
+      },
+      new Ready{app, setup_}, [](gpointer data) { delete static_cast<Ready*>(data); });
+  g_main_loop_run(app->loop_);
+  std::fflush(stdout);
+  std::exit(0);
+}
+
+}  // namespace appshell

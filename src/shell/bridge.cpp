@@ -1,0 +1,112 @@
+#include "appshell/bridge.h"
+
+#include <sys/random.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "appshell/text.h"
+
+namespace appshell {
+namespace {
+
+constexpr std::string_view kPluginPrefix = "plugin:";
+
+// Page side of the bridge. It keeps its own references to JSON and postMessage so page scripts that
+// replace them later cannot see the key.
+constexpr std::string_view kBridgeTemplate = R"JS((function () {
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var channel = handlers && handlers.@HANDLER@;
+  if (!channel || window.@FUNCTION@) return;
+  var send = channel.postMessage.bind(channel);
+  var stringify = JSON.stringify, parse = JSON.parse;
+  var key = "@KEY@";
+  function invoke(cmd, args) {
+    var text;
+    try {
+      text = stringify({ key: key, cmd: cmd, args: args === undefined ? {} : args });
+    } catch (e) {
+      return Promise.reject("bridge: arguments are not JSON: " + (e && e.message));
+    }
+    return send(text).then(function (reply) {
+      return parse(reply);
+    }, function (error) {
+      throw error && typeof error === "object" && "message" in error ? String(error.message) : String(error);
+    });
+  }
+  Object.defineProperty(window, "@FUNCTION@", { value: invoke });
+})();
+)JS";
+
+bool same_key(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  unsigned char diff = 0;  // no early exit: timing says nothing about the key
+  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+  return diff == 0;
+}
+
+}  // namespace
+
+std::string draw_invoke_key() {
+  unsigned char bytes[16];
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    std::fputs("appshell: the system random source gave no invoke key\n", stderr);
+    std::abort();
+  }
+  std::string key;
+  for (unsigned char b : bytes) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    key += hex;
+  }
+  return key;
+}
+
+std::string render_bridge_script(std::string_view invoke_key) {
+  std::string script = replace_all(std::string(kBridgeTemplate), "@HANDLER@", kBridgeHandler);
+  script = replace_all(std::move(script), "@FUNCTION@", kBridgeFunction);
+  return replace_all(std::move(script), "@KEY@", invoke_key);
+}
+
+Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view invoke_key) {
+  using R = Result<BridgeMessage>;
+  nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
+  if (message.is_discarded()) return R::failure("bridge: the message is not JSON");
+  if (!message.is_object()) return R::failure("bridge: the message is not a JSON object");
+  const auto key = message.find("key");
+  if (key == message.end() || !key->is_string() || !same_key(key->get_ref<const std::string&>(), invoke_key))
+    return R::failure("bridge: the message lacks the invoke key");
+  const auto name = message.find("cmd");
+  if (name == message.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
+    return R::failure("bridge: the command name must be a non-empty string");
+  const auto args = message.find("args");
+  if (args == message.end() || !args->is_object()) return R::failure("bridge: the arguments must be a JSON object");
+  return BridgeMessage{name->get<std::string>(), std::move(*args)};
+}
+
+void route_command(const CommandRoutes& routes, CommandRequest request) {
+  const Responder responder = request.responder;
+  const std::string name = request.name;
+  const bool builtin = std::string_view(name).starts_with(kPluginPrefix);
+  // Built-in commands and every call from a page off the local origin must pass the check, whatever
+  // the set says about checking; a missing check then refuses rather than lets through.
+  const bool checked = builtin || !request.origin.local || (routes.needs_check && routes.needs_check(name, request.origin));
+  if (checked && !(routes.permitted && routes.permitted(name, request.origin))) {
+    responder.reject(command_refused_text(name));
+    return;
+  }
+  if (builtin) {
+    const std::string_view target = std::string_view(name).substr(kPluginPrefix.size());
+    const auto bar = target.find('|');
+    if (bar != std::string_view::npos) {
+      const std::string_view group = target.substr(0, bar), command = target.substr(bar + 1);
+      for (CommandGroup* candidate : routes.groups)
+        if (candidate->name() == group && candidate->invoke(command, request)) return;
+    }
+  } else if (routes.dispatcher && routes.dispatcher(std::move(request))) {
+    return;
+  }
+  responder.reject(command_not_found_text(name));
+}
+
+}  // namespace appshell

@@ -1,0 +1,95 @@
+#include "appshell/bridge_handler.h"
+
+#include <memory>
+
+#include "appshell/bridge.h"
+#include "appshell/main_thread.h"
+#include "appshell/url.h"
+
+namespace appshell {
+namespace {
+
+// One pending page promise. Replies go out on the main thread, in the message's own JavaScript
+// context; if every responder copy is dropped without an answer, the promise is rejected here.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+
+  ~PendingReply() {
+    WebKitScriptMessageReply* reply = reply_;
+    JSCContext* context = context_;
+    const bool answered = answered_;
+    run_on_main([reply, context, answered] {
+      if (!answered) webkit_script_message_reply_return_error_message(reply, "bridge: the command ended without an answer");
+      webkit_script_message_reply_unref(reply);
+      g_object_unref(context);
+    });
+  }
+
+  // Main thread only.
+  void answer(bool ok, const std::string& text) {
+    answered_ = true;
+    if (!ok) {
+      webkit_script_message_reply_return_error_message(reply_, text.c_str());
+      return;
+    }
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+    g_bytes_unref(bytes);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  bool answered_ = false;
+};
+
+struct Attached {
+  BridgeEndpoint endpoint;
+  WebKitWebView* webview;
+};
+
+Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* context) {
+  auto pending = std::make_shared<PendingReply>(reply, context);
+  return Responder([pending](bool ok, std::string text) {
+    run_on_main([pending, ok, text = std::move(text)] { pending->answer(ok, text); });
+  });
+}
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  const auto* attached = static_cast<const Attached*>(data);
+  Responder responder = responder_for(reply, jsc_value_get_context(value));
+  if (!jsc_value_is_string(value)) {
+    responder.reject("bridge: the message is not a string");
+    return TRUE;
+  }
+  gchar* text = jsc_value_to_string(value);
+  auto message = parse_bridge_message(text, attached->endpoint.invoke_key);
+  g_free(text);
+  if (!message) {
+    responder.reject(message.error());
+    return TRUE;
+  }
+  const char* uri = webkit_web_view_get_uri(attached->webview);
+  CommandOrigin origin{uri ? uri : "", is_local_origin(uri ? uri : ""), attached->endpoint.window_label,
+                       attached->endpoint.webview_label};
+  attached->endpoint.route(
+      CommandRequest{std::move(message.value().name), std::move(message.value().args), std::move(origin), responder});
+  return TRUE;
+}
+
+}  // namespace
+
+void attach_bridge(WebKitUserContentManager* manager, WebKitWebView* webview, BridgeEndpoint endpoint) {
+  const std::string handler(kBridgeHandler);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
+  auto* attached = new Attached{std::move(endpoint), webview};
+  const std::string signal = "script-message-with-reply-received::" + handler;
+  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), attached,
+                        [](gpointer data, GClosure*) { delete static_cast<Attached*>(data); }, GConnectFlags{});
+}
+
+}  // namespace appshell

@@ -1,0 +1,54 @@
+#include "appshell/file_scheme.h"
+
+#include <libsoup/soup.h>
+
+#include <memory>
+#include <string>
+
+#include "appshell/async.h"
+#include "appshell/file_request.h"
+#include "appshell/main_thread.h"
+
+namespace appshell {
+namespace {
+
+void finish(WebKitURISchemeRequest* request, FileAnswer answer) {
+  auto* body = new std::string(std::move(answer.body));
+  GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+                                             [](gpointer data) { delete static_cast<std::string*>(data); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
+  webkit_uri_scheme_response_set_status(response, answer.status, nullptr);
+  webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* table = static_cast<const FileTable*>(data);
+  g_object_ref(request);
+  spawn_task([table, request, uri = std::string(webkit_uri_scheme_request_get_uri(request))] {
+    auto answer = std::make_shared<FileAnswer>(answer_file_request(*table, uri));
+    run_on_main([request, answer] {
+      finish(request, std::move(*answer));
+      g_object_unref(request);
+    });
+  });
+}
+
+}  // namespace
+
+void register_file_scheme(WebKitWebContext* context, const FileTable& table) {
+  webkit_web_context_register_uri_scheme(context, kAppScheme, on_request, const_cast<FileTable*>(&table), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kAppScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kAppScheme);
+}
+
+}  // namespace appshell

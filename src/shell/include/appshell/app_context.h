@@ -1,0 +1,58 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "appshell/file_table.h"
+#include "appshell/result.h"
+
+namespace appshell {
+
+struct PermissionSet;
+
+struct Version {
+  std::uint64_t major = 0, minor = 0, patch = 0;
+  std::string pre_release;
+  std::string build_metadata;
+};
+
+// Semantic version "MAJOR.MINOR.PATCH[-pre][+build]", numbers without leading zeros.
+Result<Version> parse_version(std::string_view text);
+
+struct PackageInfo {
+  std::string name;
+  Version version;
+  std::string_view authors;
+  std::string_view description;
+  std::string_view crate_name;
+};
+
+// The values the program's build sets; everything else the shell leaves at its defaults.
+struct Config {
+  std::string product_name;
+  std::string version;
+  std::string identifier;  // reverse-domain; names the web view's profile folder
+  std::string frontend_dist;
+  std::vector<std::string> bundle_icons;
+};
+
+// 4 bytes per pixel (red, green, blue, alpha), rows top to bottom.
+struct WindowIcon {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// Everything the shell needs to run the program, built once at start and read-only afterwards.
+struct AppContext {
+  Config config;
+  PackageInfo package_info;
+  std::optional<WindowIcon> default_window_icon;
+  std::shared_ptr<const PermissionSet> permissions;
+  std::unique_ptr<const EmbeddedFiles> files;  // references into the program's read-only data
+};
+
+}  // namespace appshell

@@ -1,0 +1,100 @@
+#pragma once
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "appshell/app_context.h"
+#include "appshell/bridge.h"
+#include "appshell/command.h"
+#include "appshell/command_group.h"
+#include "appshell/outcome.h"
+
+namespace appshell {
+
+class App;
+struct WindowSpec;
+
+// A service the builder sets up with the application: it answers its own page commands (as a
+// command group) and may put a script into every page, after the bridge.
+class Plugin : public CommandGroup {
+ public:
+  virtual Outcome setup(App&) { return success(); }
+  virtual std::string page_script() const { return {}; }
+};
+
+// Called once on the main thread when the event loop is ready; an error ends the process.
+using SetupHook = Outcome (*)(App& app);
+// Makes the shell's built-in command groups once the application exists, in registration order.
+using GroupFactory = std::vector<std::unique_ptr<CommandGroup>> (*)(App& app);
+
+class AppBuilder {
+ public:
+  AppBuilder();  // draws the invoke key and renders the bridge script
+  // A plugin of the same name replaces the earlier one.
+  AppBuilder& plugin(std::unique_ptr<Plugin> plugin);
+  AppBuilder& command_dispatcher(CommandDispatcher dispatcher);
+  AppBuilder& setup(SetupHook hook);
+  AppBuilder& builtin_groups(GroupFactory factory);
+
+  // Builds the application and runs the event loop on this thread. Comes back only with a build
+  // error; when the last window has closed the process exits with status 0.
+  std::string run(AppContext context);
+
+ private:
+  std::string invoke_key_;
+  std::string bridge_script_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  CommandDispatcher dispatcher_ = nullptr;
+  SetupHook setup_ = nullptr;
+  GroupFactory groups_ = nullptr;
+};
+
+// The running application as hooks, plugins and command groups see it (main thread only).
+class App {
+ public:
+  const AppContext& context() const { return context_; }
+  const PackageInfo& package_info() const { return context_.package_info; }
+
+  Plugin* plugin(std::string_view name) const;
+  GtkWindow* window(std::string_view label) const;
+  WebKitWebView* webview(std::string_view label) const;
+  std::vector<std::string> window_labels() const;
+  // Runs script in the main frame of a window's page (the page's own world); the result is dropped.
+  void evaluate_script(std::string_view label, const std::string& script) const;
+
+  // Creates a window with its web view and registers it under its label.
+  Result<GtkWindow*> create_window(WindowSpec spec);
+
+  App(AppContext context, std::string invoke_key, std::string bridge_script,
+      std::vector<std::unique_ptr<Plugin>> plugins, CommandDispatcher dispatcher);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // The shell's own records of a window and of the web engine (defined where they are used).
+  struct Window;
+  struct Web;
+
+ private:
+  friend class AppBuilder;
+
+  void route(CommandRequest request) const;
+  void window_destroyed(const std::string& label);
+
+  AppContext context_;
+  std::string invoke_key_;
+  std::string bridge_script_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::vector<std::unique_ptr<CommandGroup>> groups_;
+  CommandRoutes routes_;
+  std::unique_ptr<Web> web_;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> windows_;
+  GMainLoop* loop_ = nullptr;
+};
+
+}  // namespace appshell

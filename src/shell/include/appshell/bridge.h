@@ -1,0 +1,52 @@
+#pragma once
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "appshell/command.h"
+#include "appshell/command_group.h"
+#include "appshell/result.h"
+
+namespace appshell {
+
+// The page function the bridge script defines: __appshellInvoke(name, args) returns a promise that
+// resolves with the parsed JSON reply or rejects with the plain error text.
+inline constexpr std::string_view kBridgeFunction = "__appshellInvoke";
+// The script message handler the bridge posts to.
+inline constexpr std::string_view kBridgeHandler = "appshell";
+
+// A fresh key from the operating system's random source, as 32 hex digits.
+std::string draw_invoke_key();
+
+// The bridge script with the key built in. Injected into the top frame of every page, before the
+// page's own scripts, so sub-frames never learn the key.
+std::string render_bridge_script(std::string_view invoke_key);
+
+// One page call as it arrives: {"key": text, "cmd": text, "args": object}, sent as a JSON text.
+struct BridgeMessage {
+  std::string name;
+  nlohmann::json args;
+};
+
+// Refuses anything malformed, and any message without the right key, with a text saying why.
+Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view invoke_key);
+
+// Where page commands go. The checks see the page as the web view reports it.
+struct CommandRoutes {
+  // Whether the permission set lets this page run this command (built-in or from a non-local page).
+  std::function<bool(std::string_view name, const CommandOrigin& origin)> permitted;
+  // Whether the command must pass the permission check at all (built-in, or a page off the local origin).
+  std::function<bool(std::string_view name, const CommandOrigin& origin)> needs_check;
+  // Built-in groups in registration order; several may share a name (each takes its own commands).
+  std::vector<CommandGroup*> groups;
+  CommandDispatcher dispatcher = nullptr;
+};
+
+// "plugin:<group>|<command>" goes to the groups, every other name to the dispatcher; a refused call
+// and a call nobody takes are rejected with the shell's texts. The request is always answered once.
+void route_command(const CommandRoutes& routes, CommandRequest request);
+
+}  // namespace appshell

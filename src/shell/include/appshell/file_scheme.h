@@ -1,0 +1,15 @@
+#pragma once
+#include <webkit/webkit.h>
+
+#include "appshell/file_table.h"
+
+namespace appshell {
+
+inline constexpr const char* kAppScheme = "appshell";
+inline constexpr const char* kAppOrigin = "appshell://localhost";
+
+// Serves appshell://localhost/ from the table: each request is decompressed on a worker thread and
+// answered on the main thread. `table` must outlive the context.
+void register_file_scheme(WebKitWebContext* context, const FileTable& table);
+
+}  // namespace appshell

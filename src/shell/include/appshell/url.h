@@ -1,0 +1,21 @@
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace appshell {
+
+// A navigation target as the navigation hook sees it.
+struct Url {
+  std::string scheme;               // lower case, without ":"
+  std::optional<std::string> host;  // none for an address without host; domain names in lower case
+  std::string text;                 // the full serialised address
+};
+
+// Nothing for a text that is not an absolute URL.
+std::optional<Url> parse_url(std::string_view text);
+
+// Whether a page address is on the application-local origin appshell://localhost.
+bool is_local_origin(std::string_view page_uri);
+
+}  // namespace appshell

@@ -1,0 +1,40 @@
+#include "appshell/url.h"
+
+#include <glib.h>
+
+#include <algorithm>
+
+namespace appshell {
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+}  // namespace
+
+std::optional<Url> parse_url(std::string_view text) {
+  const std::string owned(text);
+  GUri* uri = g_uri_parse(owned.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+  if (!uri) return std::nullopt;
+  Url url{lower(g_uri_get_scheme(uri)), std::nullopt, owned};
+  if (const char* host = g_uri_get_host(uri); host && *host) {
+    // GUri drops the brackets of an IPv6 literal; the hook compares the bracketed form.
+    const std::string name = lower(host);
+    url.host = name.find(':') != std::string::npos ? "[" + name + "]" : name;
+  }
+  g_uri_unref(uri);
+  return url;
+}
+
+bool is_local_origin(std::string_view page_uri) {
+  // The web view reports addresses in serialised form: scheme and host in lower case.
+  constexpr std::string_view origin = "appshell://localhost";
+  if (!page_uri.starts_with(origin)) return false;
+  const std::string_view rest = page_uri.substr(origin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+}  // namespace appshell

@@ -1,0 +1,237 @@
+// Drives the real program in a real window (under the X display of the test run) for node --test.
+//
+//   import { launchApp } from "./lib/app.mjs";
+//   const app = await launchApp();                 // fresh XDG_DATA_HOME / XDG_CONFIG_HOME / XDG_CACHE_HOME
+//   await app.waitForLoad("appshell://localhost/"); // a finished page load whose URI contains the text
+//   await app.eval("document.title");              // an expression; a promise is awaited; result as JSON
+//   await app.run("const r = await fetch('/x'); return r.status;");  // an async function body
+//   app.opened();                                  // URLs the URL-opening service was asked to open (recorded, never opened)
+//   await app.waitForOpened(url => url.includes("example.com"));
+//   await app.window();    // { title, maximized, width, height, defaultWidth, defaultHeight, minWidth, minHeight, uri,
+//                          //   xid, netWmState: [..."_NET_WM_STATE_MAXIMIZED_VERT"], minSize: [w, h] | null }
+//   await app.screenshot("/tmp/shot.png");         // PNG of the visible web view
+//   const code = await app.close();                // closes the main window, resolves with the exit code
+//   app.stderr;                                    // what the process wrote to stderr so far
+//
+// launchApp options:
+//   harness            name of a harness executable in $PEMBLO_HARNESS_DIR (default "pemblo-velmora-harness";
+//                      "shell-fixture-harness" embeds tests/window/fixtures/shell; add_window_harness() makes more)
+//   xdgDataHome, xdgConfigHome   reuse folders (e.g. a second start on the same profile); default: fresh temp dirs
+//   allowCertificates  [{ pem, host }]: the harness's web view accepts that server certificate for that host
+//                      (for loopback HTTPS fakes; the product never does this)
+//   env                extra environment variables
+//   timeout            ms to wait for the window to be ready (default 30000)
+// Always close() or kill() the app (e.g. in an after() hook); kill() is safe to call twice.
+import { spawn, execFileSync } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { createInterface } from "node:readline";
+
+const DEFAULT_TIMEOUT = 30000;
+
+function harnessPath(name) {
+  const dir = process.env.PEMBLO_HARNESS_DIR;
+  if (!dir) throw new Error("PEMBLO_HARNESS_DIR is not set (run the window tests through ctest)");
+  return path.join(dir, name);
+}
+
+function withTimeout(promise, ms, what) {
+  let timer;
+  const timeout = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`timed out after ${ms} ms waiting for ${what}`)), ms);
+  });
+  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
+}
+
+// X properties of the window, read with xprop: the maximize request and the minimum size live there
+// even without a window manager.
+function xProperties(xid) {
+  if (!xid) return { netWmState: [], minSize: null };
+  let text = "";
+  try {
+    text = execFileSync("xprop", ["-id", String(xid), "_NET_WM_STATE", "WM_NORMAL_HINTS"], { encoding: "utf8" });
+  } catch {
+    return { netWmState: [], minSize: null };
+  }
+  const state = /_NET_WM_STATE\(ATOM\) = (.*)/.exec(text);
+  const min = /program specified minimum size: (\d+) by (\d+)/.exec(text);
+  return {
+    netWmState: state ? state[1].split(",").map((s) => s.trim()) : [],
+    minSize: min ? [Number(min[1]), Number(min[2])] : null,
+  };
+}
+
+class App {
+  #child;
+  #pending = new Map();
+  #nextId = 1;
+  #loads = [];
+  #opened = [];
+  #waiters = [];
+  #ready = false;
+  #tempDirs;
+  #exit;
+  stderr = "";
+
+  constructor(child, tempDirs) {
+    this.#child = child;
+    this.#tempDirs = tempDirs;
+    this.#exit = new Promise((resolve) => {
+      child.on("exit", (code, signal) => {
+        for (const { reject } of this.#pending.values()) reject(new Error(`app exited (${code ?? signal})`));
+        this.#pending.clear();
+        resolve(code ?? signal);
+        this.#cleanup();
+      });
+    });
+    child.stderr.setEncoding("utf8");
+    child.stderr.on("data", (chunk) => (this.stderr += chunk));
+    createInterface({ input: child.stdio[3] }).on("line", (line) => this.#receive(JSON.parse(line)));
+  }
+
+  get pid() {
+    return this.#child.pid;
+  }
+
+  // Resolves with the exit code (or the signal name) once the process has ended.
+  get exited() {
+    return this.#exit;
+  }
+
+  #receive(message) {
+    if (message.event === "ready") this.#ready = true;
+    if (message.event === "load") this.#loads.push(message.uri);
+    if (message.event === "opened") this.#opened.push(message.url);
+    if (message.event) {
+      this.#waiters = this.#waiters.filter((w) => !w.check());
+      return;
+    }
+    const pending = this.#pending.get(message.id);
+    if (!pending) return;
+    this.#pending.delete(message.id);
+    if (message.ok) pending.resolve(message.value);
+    else pending.reject(new Error(message.error));
+  }
+
+  #request(op, fields = {}) {
+    const id = this.#nextId++;
+    return new Promise((resolve, reject) => {
+      this.#pending.set(id, { resolve, reject });
+      this.#child.stdio[3].write(JSON.stringify({ id, op, ...fields }) + "\n");
+    });
+  }
+
+  #waitFor(check, what, timeout) {
+    return withTimeout(
+      new Promise((resolve) => {
+        const waiter = { check: () => { const v = check(); if (v !== undefined) resolve(v); return v !== undefined; } };
+        if (!waiter.check()) this.#waiters.push(waiter);
+      }),
+      timeout,
+      what,
+    );
+  }
+
+  waitUntilReady(timeout) {
+    return this.#waitFor(() => (this.#ready ? true : undefined), "the app window", timeout);
+  }
+
+  // Any finished load so far or later whose URI contains `uriPart`; resolves with that URI.
+  waitForLoad(uriPart = "", { timeout = DEFAULT_TIMEOUT } = {}) {
+    return this.#waitFor(() => this.#loads.find((u) => u.includes(uriPart)), `a load of ${uriPart}`, timeout);
+  }
+
+  loads() {
+    return [...this.#loads];
+  }
+
+  opened() {
+    return [...this.#opened];
+  }
+
+  // The first recorded URL (so far or later) for which predicate(url) is true.
+  waitForOpened(predicate = () => true, { timeout = DEFAULT_TIMEOUT } = {}) {
+    return this.#waitFor(() => this.#opened.find(predicate), "a URL to be opened", timeout);
+  }
+
+  eval(expression) {
+    return this.#request("eval", { body: `return (${expression});` });
+  }
+
+  run(functionBody) {
+    return this.#request("eval", { body: functionBody });
+  }
+
+  async window() {
+    const state = await this.#request("window");
+    return { ...state, ...xProperties(state.xid) };
+  }
+
+  screenshot(file) {
+    return this.#request("screenshot", { path: path.resolve(file) });
+  }
+
+  async close({ timeout = DEFAULT_TIMEOUT } = {}) {
+    await this.#request("close").catch(() => {});
+    return withTimeout(this.#exit, timeout, "the app to exit");
+  }
+
+  kill() {
+    if (this.#child.exitCode === null && this.#child.signalCode === null) this.#child.kill("SIGKILL");
+    return this.#exit;
+  }
+
+  #cleanup() {
+    // The web engine's helper processes may still be writing their caches for a moment.
+    for (const dir of this.#tempDirs) {
+      try {
+        rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+      } catch {
+        // A leftover temp folder is harmless.
+      }
+    }
+    this.#tempDirs = [];
+  }
+}
+
+export async function launchApp({
+  harness = "pemblo-velmora-harness",
+  xdgDataHome,
+  xdgConfigHome,
+  allowCertificates = [],
+  env = {},
+  timeout = DEFAULT_TIMEOUT,
+} = {}) {
+  const tempDirs = [];
+  const fresh = (name) => {
+    const dir = mkdtempSync(path.join(tmpdir(), `pemblo-${name}-`));
+    tempDirs.push(dir);
+    return dir;
+  };
+  const args = allowCertificates.flatMap(({ pem, host }) => ["--allow-certificate", pem, host]);
+  const child = spawn(harnessPath(harness), args, {
+    stdio: ["ignore", "ignore", "pipe", "pipe"],
+    env: {
+      ...process.env,
+      XDG_DATA_HOME: xdgDataHome ?? fresh("data"),
+      XDG_CONFIG_HOME: xdgConfigHome ?? fresh("config"),
+      XDG_CACHE_HOME: fresh("cache"),
+      PEMBLO_HARNESS_FD: "3",
+      ...env,
+    },
+  });
+  const app = new App(child, tempDirs);
+  try {
+    await Promise.race([
+      app.waitUntilReady(timeout),
+      app.exited.then((code) => {
+        throw new Error(`app exited (${code}) before it was ready:\n${app.stderr}`);
+      }),
+    ]);
+  } catch (error) {
+    await app.kill();
+    throw error;
+  }
+  return app;
+}
