@@ -1,34 +1,18 @@
 // Studio page helpers for the cost, generation and flow tests: open the studio with a key store, fake the
 // providers the way their public APIs answer, and drive one run up to its end.
 import assert from 'node:assert/strict';
-import { newPage, json } from './browser.mjs';
+import { json } from './browser.mjs';
 
-export const STUDIO = '/pemblo-velmora/index.html';
+export { openStudio } from './studio.mjs';
 
 export const KEY = {
   fal: { id: 'kfal', p: 'fal', key: 'fal-0123456789:secret', label: 'fal.ai' },
   openai: { id: 'koai', p: 'openai', key: 'sk-test-0123456789', label: 'OpenAI' },
   google: { id: 'kgoo', p: 'google', key: 'AIzaTest0123456789', label: 'Google Gemini' },
 };
-export const ALL_KEYS = [KEY.fal, KEY.openai, KEY.google];
 
 // A tiny PNG for base64 replies.
 export const PNG_B64 = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
-
-// Opens the studio served from `origin` with `keys` in the key store (seeded once per page, so the page's own
-// changes survive reloads). `clock` installs Playwright's fake clock before the page's scripts run.
-export async function openStudio(browser, origin, { keys = ALL_KEYS, fakes = {}, clock = false } = {}) {
-  const opened = await newPage(browser, { fakes });
-  const { context, page } = opened;
-  await context.addInitScript((store) => {
-    if (sessionStorage.getItem('seeded')) return;
-    sessionStorage.setItem('seeded', '1');
-    if (store) localStorage.setItem('zq-api-keys', store);
-  }, keys ? JSON.stringify(keys) : null);
-  if (clock) await page.clock.install();
-  await page.goto(origin + STUDIO);
-  return opened;
-}
 
 // Picks a model the way a user does: kind, then model, then the segment values given.
 export async function choose(page, { kind, model, ar, n, dur, prompt, neg } = {}) {
