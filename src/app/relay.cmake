@@ -23,11 +23,21 @@ set(PEMBLO_TEST_PORTAL_CERT "${PROJECT_SOURCE_DIR}/tests/fixtures/tls/localhost.
 set(PEMBLO_TEST_PORTAL_KEY "${PROJECT_SOURCE_DIR}/tests/fixtures/tls/localhost.key" CACHE INTERNAL
     "test portal private key (PEM)")
 
+find_package(ZLIB REQUIRED)
 add_library(portal_relay STATIC
   "${CMAKE_CURRENT_LIST_DIR}/dispatch_command.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/bw_fetch.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/portal_exchange.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/portal_redirect.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/portal_request.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/portal_headers.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/portal_body.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/portal_error.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/relay_reply.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/relay_base64.cpp"
 )
 target_include_directories(portal_relay PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
-target_link_libraries(portal_relay PUBLIC appshell_core PRIVATE CURL::libcurl)
+target_link_libraries(portal_relay PUBLIC appshell_core CURL::libcurl ZLIB::ZLIB)
 
 function(portal_relay_config target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "BASE_URL;CA_BUNDLE" "")

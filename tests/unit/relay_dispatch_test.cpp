@@ -1,22 +1,44 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <thread>
+
 #include "dispatch_command.h"
 #include "portal_config.h"
 
 namespace {
 
-appshell::CommandRequest request_named(std::string name) {
-  return appshell::CommandRequest{std::move(name), nlohmann::json::object(), {}, appshell::Responder([](bool, std::string) {})};
+using Answer = std::pair<bool, std::string>;
+
+appshell::CommandRequest request_named(std::string name, nlohmann::json args, std::promise<Answer>* answer) {
+  return appshell::CommandRequest{std::move(name), std::move(args), {},
+                                  appshell::Responder([answer](bool ok, std::string text) {
+                                    if (answer) answer->set_value({ok, std::move(text)});
+                                  })};
 }
 
-TEST(DispatchCommand, DeclinesOtherNames) {
-  for (const char* name : {"BW_FETCH", "Bw_fetch", "bw_fetc", "bw_fetch ", "", "plugin:shell|open"}) {
-    EXPECT_FALSE(dispatch_command(request_named(name))) << name;
+TEST(DispatchCommand, DeclinesEveryOtherNameUnanswered) {
+  using namespace std::string_literals;
+  for (const std::string& name :
+       {"BW_FETCH"s, "Bw_fetch"s, "bw_fetc"s, "bw_fetch "s, "bw_fetch\0"s, ""s, "plugin:shell|open"s}) {
+    appshell::CommandRequest request = request_named(name, nlohmann::json::object(), nullptr);
+    const appshell::Responder responder = request.responder;
+    EXPECT_FALSE(dispatch_command(std::move(request))) << name;
+    EXPECT_FALSE(responder.settled()) << name;
   }
 }
 
+TEST(DispatchCommand, TakesBwFetchAndAnswersFromAWorker) {
+  std::promise<Answer> answer;
+  std::future<Answer> answered = answer.get_future();
+  nlohmann::json args = {{"url", "https://elsewhere.example/api"}, {"method", "GET"}};
+  EXPECT_TRUE(dispatch_command(request_named("bw_fetch", args, &answer)));
+  ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  EXPECT_EQ(answered.get(), Answer(false, "nicht erlaubt"));
+}
+
 TEST(PortalConfig, TestBuildUsesTheLoopbackPortal) {
-  EXPECT_EQ(PORTAL_BASE_URL, "https://localhost:47443/");
+  EXPECT_EQ(PORTAL_BASE_URL, PEMBLO_TEST_PORTAL_BASE_URL);
   EXPECT_NE(PORTAL_ROOT_STORE.find("-----BEGIN CERTIFICATE-----"), std::string_view::npos);
 }
 

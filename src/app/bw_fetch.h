@@ -1,0 +1,15 @@
+#pragma once
+#include <string_view>
+
+#include "appshell/command.h"
+
+// Answers one bw_fetch call through its responder: reads url, method, body and headers, refuses any URL outside
+// the portal with "nicht erlaubt", makes the exchange and resolves with the relay reply. Blocks on the network:
+// run it on a worker, never on the main thread.
+void bw_fetch(appshell::CommandRequest request);
+
+// The same against another portal base (an https origin with its trailing "/"), for tests of a loopback portal.
+void bw_fetch(appshell::CommandRequest request, std::string_view portal_base_url);
+
+// Whether `url` begins with the whole of `portal_base_url`, byte by byte (letter case counts).
+bool is_portal_url(std::string_view url, std::string_view portal_base_url);

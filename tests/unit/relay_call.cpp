@@ -1,0 +1,29 @@
+#include "relay_call.h"
+
+#include <glib.h>
+
+#include "bw_fetch.h"
+
+namespace relay_call {
+
+Outcome call(const nlohmann::json& args, const std::string& portal_base_url) {
+  Outcome outcome;
+  appshell::Responder responder([&outcome](bool ok, std::string text) { outcome = {true, ok, std::move(text)}; });
+  bw_fetch(appshell::CommandRequest{"bw_fetch", args, {}, responder}, portal_base_url);
+  return outcome;
+}
+
+std::string decode_base64(const std::string& text) {
+  gsize size = 0;
+  guchar* bytes = g_base64_decode(text.c_str(), &size);
+  std::string decoded(reinterpret_cast<char*>(bytes), size);
+  g_free(bytes);
+  return decoded;
+}
+
+Reply parse(const Outcome& outcome) {
+  const nlohmann::json reply = nlohmann::json::parse(outcome.text);
+  return Reply{reply.at("status").get<int>(), reply.at("headers"), decode_base64(reply.at("body").get<std::string>())};
+}
+
+}  // namespace relay_call

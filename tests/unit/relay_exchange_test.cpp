@@ -1,0 +1,250 @@
+// The exchange with the portal: headers both ways, encodings, statuses, body limits and failures.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdlib>
+
+#include "portal_body.h"
+#include "relay_call.h"
+#include "relay_fake_portal.h"
+
+namespace {
+
+using nlohmann::json;
+using relay_call::call;
+using relay_call::parse;
+
+json get(const fake_portal::Server& portal, const std::string& path, json headers = nullptr) {
+  json args = {{"url", portal.base_url() + path}, {"method", "GET"}};
+  if (!headers.is_null()) args["headers"] = std::move(headers);
+  return args;
+}
+
+std::string gzip(const std::string& data) {
+  z_stream zs{};
+  deflateInit2(&zs, Z_BEST_SPEED, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&zs, data.size()), '\0');
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  zs.avail_in = static_cast<uInt>(data.size());
+  zs.next_out = reinterpret_cast<Bytef*>(out.data());
+  zs.avail_out = static_cast<uInt>(out.size());
+  deflate(&zs, Z_FINISH);
+  out.resize(zs.total_out);
+  deflateEnd(&zs);
+  return out;
+}
+
+// Bytes that are not all alike, so a shifted or cut copy does not compare equal.
+std::string pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+  return bytes;
+}
+
+TEST(PortalExchange, HostAndContentLengthOfThePageAreNeverSent) {
+  fake_portal::Server portal([](const fake_portal::Request&) { return fake_portal::Reply{204}; });
+  json args = {{"url", portal.base_url() + "api/save"},
+               {"method", "POST"},
+               {"body", "abc"},
+               {"headers", {{"Host", "evil.example"}, {"CONTENT-LENGTH", "99"}, {"X-Keep", "1"}}}};
+  ASSERT_TRUE(call(args, portal.base_url()).ok);
+  const fake_portal::Request seen = portal.requests().at(0);
+  EXPECT_EQ(seen.header("host"), "localhost:" + std::to_string(portal.port()));
+  EXPECT_EQ(seen.header("content-length"), "3");
+  EXPECT_EQ(seen.header("x-keep"), "1");
+  int hosts = 0;
+  for (const auto& [name, value] : seen.headers) hosts += name == "Host" || name == "host";
+  EXPECT_EQ(hosts, 1);
+}
+
+TEST(PortalExchange, PageHeadersReplaceTheClientsDefaults) {
+  fake_portal::Server portal([](const fake_portal::Request&) { return fake_portal::Reply{200}; });
+  ASSERT_TRUE(call(get(portal, "api", {{"user-agent", "Page/1"}, {"Accept", "application/json"}, {"X-Empty", ""}}),
+                   portal.base_url())
+                  .ok);
+  const fake_portal::Request seen = portal.requests().at(0);
+  EXPECT_EQ(seen.header("user-agent"), "Page/1");
+  EXPECT_EQ(seen.header("accept"), "application/json");
+  EXPECT_EQ(seen.header("x-empty"), "");
+}
+
+TEST(PortalExchange, UnsendableHeadersOrMethodsSendNothing) {
+  struct Case {
+    const char* what;
+    json args_method;
+    json headers;
+    std::string quoted;  // the error quotes the offending line
+  };
+  fake_portal::Server portal([](const fake_portal::Request&) { return fake_portal::Reply{200}; });
+  const std::vector<Case> cases = {
+      {"non-ASCII value", "GET", {{"X-Name", "Müller"}}, "\"X-Name: Müller\""},
+      {"line break in value", "GET", {{"X-A", "1\r\nX-B: 2"}}, "\"X-A: 1\r\nX-B: 2\""},
+      {"DEL in value", "GET", {{"X-A", "a\x7f"}}, "\"X-A: a\x7f\""},
+      {"space in name", "GET", {{"Bad Name", "v"}}, "\"Bad Name: v\""},
+      {"empty name", "GET", {{"", "v"}}, "\": v\""},
+      {"method with a space", "GET /admin HTTP/1.1\r\nX:", json::object(), "\"GET /admin HTTP/1.1\r\nX:\""},
+      {"empty method", "", json::object(), "\"\""},
+  };
+  for (const Case& c : cases) {
+    json args = {{"url", portal.base_url() + "api"}, {"method", c.args_method}, {"headers", c.headers}};
+    const relay_call::Outcome outcome = call(args, portal.base_url());
+    EXPECT_FALSE(outcome.ok) << c.what;
+    EXPECT_NE(outcome.text.find(c.quoted), std::string::npos) << c.what << ": " << outcome.text;
+    EXPECT_EQ(outcome.text.rfind(portal.base_url() + "api: bad ", 0), 0u) << c.what << ": " << outcome.text;
+  }
+  EXPECT_EQ(portal.connections(), 0);
+}
+
+TEST(PortalExchange, GzipAnswersAreDecodedWithoutTheirTwoHeaders) {
+  const std::string text = "{\"items\":[" + std::string(5000, '7') + "]}";
+  for (const char* coding : {"gzip", "x-gzip", "GZIP"}) {
+    fake_portal::Server portal([&](const fake_portal::Request& request) {
+      EXPECT_EQ(request.header("accept-encoding"), "gzip");
+      return fake_portal::Reply{200, {{"Content-Encoding", coding}, {"X-Other", "kept"}}, gzip(text)};
+    });
+    const relay_call::Outcome outcome = call(get(portal, "api"), portal.base_url());
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    const relay_call::Reply reply = parse(outcome);
+    EXPECT_EQ(reply.body, text) << coding;
+    EXPECT_FALSE(reply.headers.contains("content-encoding")) << coding;
+    EXPECT_FALSE(reply.headers.contains("content-length")) << coding;
+    EXPECT_EQ(reply.headers.value("x-other", ""), "kept");
+  }
+}
+
+TEST(PortalExchange, PageThatNegotiatesEncodingGetsTheAnswerAsSent) {
+  const std::string packed = gzip("raw");
+  fake_portal::Server portal([&](const fake_portal::Request&) {
+    return fake_portal::Reply{200, {{"Content-Encoding", "gzip"}}, packed};
+  });
+  for (const json& headers : {json{{"Accept-Encoding", "gzip"}}, json{{"accept-encoding", "br"}},
+                              json{{"Range", "bytes=0-"}}}) {
+    const relay_call::Outcome outcome = call(get(portal, "api", headers), portal.base_url());
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    const relay_call::Reply reply = parse(outcome);
+    EXPECT_EQ(reply.body, packed) << headers;
+    EXPECT_EQ(reply.headers.value("content-encoding", ""), "gzip") << headers;
+    EXPECT_EQ(reply.headers.value("content-length", ""), std::to_string(packed.size())) << headers;
+  }
+  const std::vector<fake_portal::Request> seen = portal.requests();
+  EXPECT_EQ(seen.at(0).header("accept-encoding"), "gzip");
+  EXPECT_EQ(seen.at(1).header("accept-encoding"), "br");
+  EXPECT_FALSE(seen.at(2).header("accept-encoding"));  // Range alone: the client asks for no encoding
+}
+
+TEST(PortalExchange, CorruptGzipIsAnErrorText) {
+  fake_portal::Server portal([](const fake_portal::Request&) {
+    return fake_portal::Reply{200, {{"Content-Encoding", "gzip"}}, "definitely not gzip"};
+  });
+  const relay_call::Outcome outcome = call(get(portal, "api"), portal.base_url());
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.text.find(": decode: "), std::string::npos) << outcome.text;
+}
+
+TEST(PortalExchange, ErrorStatusesAreReplies) {
+  for (int status : {404, 500, 418, 201}) {
+    fake_portal::Server portal([status](const fake_portal::Request&) {
+      return fake_portal::Reply{status, {{"Content-Type", "application/json"}}, "{\"error\":\"x\"}"};
+    });
+    const relay_call::Outcome outcome = call(get(portal, "api"), portal.base_url());
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    const relay_call::Reply reply = parse(outcome);
+    EXPECT_EQ(reply.status, status);
+    EXPECT_EQ(reply.body, "{\"error\":\"x\"}");
+    EXPECT_EQ(reply.headers.value("content-type", ""), "application/json");
+  }
+}
+
+TEST(PortalExchange, ResponseHeadersKeepTheFirstUsableValuePerName) {
+  fake_portal::Server portal([](const fake_portal::Request&) {
+    return fake_portal::Reply{200,
+                              {{"Set-Cookie", "a=1"},
+                               {"set-cookie", "b=2"},
+                               {"X-Padded", " \t value \t "},
+                               {"X-Accent", "caf\xc3\xa9"},
+                               {"x-accent", "plain"},
+                               {"X-Quote", "say \"hi\" \\ /"}},
+                              ""};
+  });
+  const relay_call::Outcome outcome = call(get(portal, "api"), portal.base_url());
+  ASSERT_TRUE(outcome.ok) << outcome.text;
+  const relay_call::Reply reply = parse(outcome);
+  EXPECT_EQ(reply.headers.value("set-cookie", ""), "a=1");
+  EXPECT_EQ(reply.headers.value("x-padded", ""), "value");
+  EXPECT_FALSE(reply.headers.contains("x-accent"));  // its first value is unusable, so the name is missing
+  EXPECT_EQ(reply.headers.value("x-quote", ""), "say \"hi\" \\ /");
+  EXPECT_EQ(reply.headers.value("content-length", ""), "0");
+  EXPECT_EQ(reply.body, "");
+  EXPECT_NE(outcome.text.find("\"body\":\"\""), std::string::npos);
+}
+
+TEST(PortalExchange, BodyIsCutAtTheLimitWithoutError) {
+  const std::string whole = pattern(MAX_REPLY_BODY_BYTES + 1);
+  for (std::size_t size : {MAX_REPLY_BODY_BYTES, MAX_REPLY_BODY_BYTES + 1}) {
+    fake_portal::Server portal([&](const fake_portal::Request&) {
+      return fake_portal::Reply{200, {}, whole.substr(0, size)};
+    });
+    const relay_call::Outcome outcome = call(get(portal, "big"), portal.base_url());
+    ASSERT_TRUE(outcome.ok) << outcome.text;
+    const relay_call::Reply reply = parse(outcome);
+    ASSERT_EQ(reply.body.size(), MAX_REPLY_BODY_BYTES) << size;
+    EXPECT_TRUE(reply.body == std::string_view(whole).substr(0, MAX_REPLY_BODY_BYTES)) << size;
+  }
+}
+
+TEST(PortalExchange, GzipBodyIsCutAtTheLimitOfItsDecodedBytes) {
+  const std::string packed = gzip(std::string(MAX_REPLY_BODY_BYTES + 100, 'z'));
+  fake_portal::Server portal([&](const fake_portal::Request&) {
+    return fake_portal::Reply{200, {{"Content-Encoding", "gzip"}}, packed};
+  });
+  const relay_call::Outcome outcome = call(get(portal, "big"), portal.base_url());
+  ASSERT_TRUE(outcome.ok) << outcome.text;
+  EXPECT_EQ(parse(outcome).body, std::string(MAX_REPLY_BODY_BYTES, 'z'));
+}
+
+TEST(PortalExchange, PortalClosingMidBodyGivesAnErrorText) {
+  fake_portal::Server portal([](const fake_portal::Request&) {
+    fake_portal::Reply reply{200, {}, pattern(100000)};
+    reply.close_after = 30000;
+    return reply;
+  });
+  const relay_call::Outcome outcome = call(get(portal, "api"), portal.base_url());
+  ASSERT_TRUE(outcome.answered);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.text.rfind(portal.base_url() + "api: io: ", 0), 0u) << outcome.text;
+}
+
+TEST(PortalExchange, UnknownCertificateAuthorityIsRefused) {
+  fake_portal::Server portal([](const fake_portal::Request&) { return fake_portal::Reply{200}; },
+                             fake_portal::Transport::tls_untrusted);
+  // The run-time store must not count, even when the environment points OpenSSL at that CA.
+  setenv("SSL_CERT_FILE", PEMBLO_TEST_UNTRUSTED_CA, 1);
+  const relay_call::Outcome outcome = call(get(portal, "api"), portal.base_url());
+  unsetenv("SSL_CERT_FILE");
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.text.rfind(portal.base_url() + "api: tls: ", 0), 0u) << outcome.text;
+  EXPECT_TRUE(portal.requests().empty());
+}
+
+TEST(PortalExchange, ProxySettingsOfTheEnvironmentAreIgnored) {
+  fake_portal::Server portal([](const fake_portal::Request&) { return fake_portal::Reply{200, {}, "direct"}; });
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+    setenv(name, "http://127.0.0.1:9", 1);
+  const relay_call::Outcome outcome = call(get(portal, "api"), portal.base_url());
+  for (const char* name : {"https_proxy", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"}) unsetenv(name);
+  ASSERT_TRUE(outcome.ok) << outcome.text;
+  EXPECT_EQ(parse(outcome).body, "direct");
+}
+
+TEST(PortalExchange, UnreachablePortalGivesAConnectError) {
+  std::string base;
+  {
+    fake_portal::Server gone([](const fake_portal::Request&) { return fake_portal::Reply{200}; });
+    base = gone.base_url();
+  }
+  const relay_call::Outcome outcome = call({{"url", base + "api"}, {"method", "GET"}}, base);
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.text.rfind(base + "api: connect: ", 0), 0u) << outcome.text;
+}
+
+}  // namespace
