@@ -7,7 +7,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake pkg-config
   libgtk-4-dev libwebkitgtk-6.0-dev
-  libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev
+  libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libssl-dev zlib1g-dev
   libgtest-dev googletest
   ca-certificates openssl
   xvfb xauth x11-utils
