@@ -1,0 +1,44 @@
+#include <gtest/gtest.h>
+
+#include "app_context.h"
+#include "appshell/permissions.h"
+#include "window_icon.h"
+
+TEST(WindowIconPixels, RowsArePackedAndOpaqueWithoutAlpha) {
+  // 2 x 2 RGB with two bytes of row padding.
+  const std::uint8_t rgb[] = {1, 2, 3, 4, 5, 6, 0xEE, 0xEE, 7, 8, 9, 10, 11, 12, 0xEE, 0xEE};
+  const auto icon = pack_icon_pixels(rgb, 2, 2, 8, 3);
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(icon->width, 2u);
+  EXPECT_EQ(icon->height, 2u);
+  EXPECT_EQ(icon->rgba, (std::vector<std::uint8_t>{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 11, 12, 255}));
+
+  const std::uint8_t rgba[] = {1, 2, 3, 0, 4, 5, 6, 128};
+  EXPECT_EQ(pack_icon_pixels(rgba, 2, 1, 8, 4)->rgba, (std::vector<std::uint8_t>(rgba, rgba + 8)));
+}
+
+TEST(WindowIconPixels, BadGeometryGivesNoIcon) {
+  const std::uint8_t pixels[16] = {};
+  EXPECT_FALSE(pack_icon_pixels(pixels, 0, 1, 4, 4));
+  EXPECT_FALSE(pack_icon_pixels(pixels, 1, 0, 4, 4));
+  EXPECT_FALSE(pack_icon_pixels(pixels, 2, 1, 4, 4));  // row stride shorter than a row
+  EXPECT_FALSE(pack_icon_pixels(pixels, 1, 1, 4, 2));
+  EXPECT_FALSE(pack_icon_pixels(nullptr, 1, 1, 4, 4));
+  EXPECT_FALSE(load_window_icon(""));
+  EXPECT_FALSE(load_window_icon("not a png"));
+}
+
+TEST(AppContext, CarriesTheProgramsValues) {
+  const auto context = app_context(embedded_files);
+  EXPECT_EQ(context.config.product_name, "Pemblo Velmora");
+  EXPECT_EQ(context.config.identifier, "de.halvorine.pemblovelmora");
+  EXPECT_EQ(context.package_info.name, "Pemblo Velmora");
+  EXPECT_EQ(context.package_info.version.major, 1u);
+  EXPECT_EQ(context.package_info.version.minor, 0u);
+  EXPECT_EQ(context.package_info.version.patch, 0u);
+  EXPECT_TRUE(context.package_info.version.pre_release.empty());
+  EXPECT_EQ(context.package_info.description, "Pemblo App \u2013 Halvorine");
+  ASSERT_TRUE(context.files);
+  EXPECT_NE(appshell::find_file(context.files->table, "/index.html"), nullptr);
+  ASSERT_TRUE(context.permissions);
+}

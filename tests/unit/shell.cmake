@@ -1,0 +1,12 @@
+# The shell's pure core: embedded file table, request paths, bridge messages and routing.
+add_executable(shell_tests
+  "${CMAKE_CURRENT_LIST_DIR}/shell_file_table_test.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/shell_file_request_test.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/shell_bridge_test.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/shell_url_test.cpp"
+)
+target_link_libraries(shell_tests PRIVATE appshell_core GTest::gtest_main)
+set(shell_fixture "${PROJECT_SOURCE_DIR}/tests/window/fixtures/shell")
+add_file_table(shell_tests "${shell_fixture}" SYMBOL fixture_files)
+target_compile_definitions(shell_tests PRIVATE SHELL_FIXTURE_DIR="${shell_fixture}")
+gtest_discover_tests(shell_tests PROPERTIES LABELS unit TIMEOUT 10)

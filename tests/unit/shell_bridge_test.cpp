@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "appshell/bridge.h"
+
+namespace {
+
+constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
+
+struct Answer {
+  int calls = 0;
+  bool ok = false;
+  std::string text;
+};
+
+appshell::CommandRequest request(std::string name, Answer& answer, bool local = true) {
+  return {std::move(name), nlohmann::json::object(),
+          appshell::CommandOrigin{local ? "appshell://localhost/" : "https://evil.example/", local, "main", "main"},
+          appshell::Responder([&answer](bool ok, std::string text) {
+            ++answer.calls;
+            answer.ok = ok;
+            answer.text = std::move(text);
+          })};
+}
+
+class EchoGroup : public appshell::CommandGroup {
+ public:
+  std::string_view name() const override { return "echo"; }
+  bool invoke(std::string_view command, appshell::CommandRequest& r) override {
+    if (command != "say") return false;
+    r.responder.resolve("\"said\"");
+    return true;
+  }
+};
+
+bool take_app_command(appshell::CommandRequest r) {
+  if (r.name != "app_command") return false;
+  r.responder.resolve("1");
+  return true;
+}
+
+}  // namespace
+
+TEST(InvokeKey, IsFreshRandomHex) {
+  std::set<std::string> keys;
+  for (int i = 0; i < 16; ++i) {
+    const std::string key = appshell::draw_invoke_key();
+    EXPECT_EQ(key.size(), 32u);
+    EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
+    keys.insert(key);
+  }
+  EXPECT_EQ(keys.size(), 16u);
+  EXPECT_NE(appshell::render_bridge_script(kKey).find(kKey), std::string::npos);
+}
+
+TEST(BridgeMessage, MalformedOrKeylessMessagesAreRefusedWithAReason) {
+  struct Case {
+    std::string text;
+    const char* reason;
+  } cases[] = {
+      {"not json", "not JSON"},
+      {"[1,2]", "not a JSON object"},
+      {R"({"cmd":"bw_fetch","args":{}})", "invoke key"},
+      {R"({"key":"wrong","cmd":"bw_fetch","args":{}})", "invoke key"},
+      {R"({"key":"0123456789abcdef0123456789abcdeF","cmd":"bw_fetch","args":{}})", "invoke key"},
+      {R"({"key":5,"cmd":"bw_fetch","args":{}})", "invoke key"},
+      {std::string(R"({"key":")") + kKey + R"(","args":{}})", "command name"},
+      {std::string(R"({"key":")") + kKey + R"(","cmd":"","args":{}})", "command name"},
+      {std::string(R"({"key":")") + kKey + R"(","cmd":7,"args":{}})", "command name"},
+      {std::string(R"({"key":")") + kKey + R"(","cmd":"x"})", "arguments"},
+      {std::string(R"({"key":")") + kKey + R"(","cmd":"x","args":[1]})", "arguments"},
+  };
+  for (const auto& c : cases) {
+    const auto parsed = appshell::parse_bridge_message(c.text, kKey);
+    ASSERT_FALSE(parsed) << c.text;
+    EXPECT_NE(parsed.error().find(c.reason), std::string::npos) << c.text << " -> " << parsed.error();
+  }
+  const auto good = appshell::parse_bridge_message(
+      std::string(R"({"key":")") + kKey + R"(","cmd":"bw_fetch","args":{"url":"u"}})", kKey);
+  ASSERT_TRUE(good);
+  EXPECT_EQ(good.value().name, "bw_fetch");
+  EXPECT_EQ(good.value().args["url"], "u");
+}
+
+TEST(RouteCommand, EveryCallIsAnsweredOnceByTheRightPlace) {
+  EchoGroup echo;
+  appshell::CommandRoutes routes;
+  routes.groups = {&echo};
+  routes.dispatcher = take_app_command;
+  routes.needs_check = [](std::string_view, const appshell::CommandOrigin&) { return false; };
+  routes.permitted = [](std::string_view name, const appshell::CommandOrigin& origin) {
+    return origin.local && name.starts_with("plugin:");
+  };
+  struct Case {
+    const char* name;
+    bool local;
+    bool ok;
+    const char* text;
+  } cases[] = {
+      {"app_command", true, true, "1"},
+      {"no_such_command", true, false, "command no_such_command not found"},
+      {"plugin:echo|say", true, true, "\"said\""},
+      {"plugin:echo|shout", true, false, "command plugin:echo|shout not found"},
+      {"plugin:tray|new", true, false, "command plugin:tray|new not found"},
+      {"plugin:echo", true, false, "command plugin:echo not found"},
+      // A page off the local origin passes the permission check first, which grants it nothing here.
+      {"app_command", false, false, "command app_command not allowed by the permission set"},
+      {"plugin:echo|say", false, false, "command plugin:echo|say not allowed by the permission set"},
+  };
+  for (const auto& c : cases) {
+    Answer answer;
+    appshell::route_command(routes, request(c.name, answer, c.local));
+    EXPECT_EQ(answer.calls, 1) << c.name;
+    EXPECT_EQ(answer.ok, c.ok) << c.name;
+    EXPECT_EQ(answer.text, c.text) << c.name;
+  }
+}
+
+TEST(RouteCommand, BuiltinCommandsAreRefusedWithoutAPermissionCheck) {
+  EchoGroup echo;
+  appshell::CommandRoutes routes;
+  routes.groups = {&echo};
+  Answer answer;
+  appshell::route_command(routes, request("plugin:echo|say", answer));
+  EXPECT_EQ(answer.calls, 1);
+  EXPECT_FALSE(answer.ok);
+  EXPECT_EQ(answer.text, "command plugin:echo|say not allowed by the permission set");
+}

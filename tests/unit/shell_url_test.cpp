@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include "appshell/app_context.h"
+#include "appshell/url.h"
+
+TEST(ParseUrl, SchemeHostAndText) {
+  struct Case {
+    const char* text;
+    const char* scheme;
+    std::optional<std::string> host;
+  } cases[] = {
+      {"https://Example.COM/A?b#C", "https", "example.com"},
+      {"HTTP://localhost:8080/", "http", "localhost"},
+      {"mailto:someone@example.com", "mailto", std::nullopt},
+      {"file:///etc/hosts", "file", std::nullopt},
+      {"about:blank", "about", std::nullopt},
+      {"http://[::1]:80/", "http", "[::1]"},
+      {"appshell://localhost/index.html", "appshell", "localhost"},
+  };
+  for (const auto& c : cases) {
+    const auto url = appshell::parse_url(c.text);
+    ASSERT_TRUE(url) << c.text;
+    EXPECT_EQ(url->scheme, c.scheme) << c.text;
+    EXPECT_EQ(url->host, c.host) << c.text;
+    EXPECT_EQ(url->text, c.text);
+  }
+  EXPECT_FALSE(appshell::parse_url("no scheme here"));
+}
+
+TEST(LocalOrigin, OnlyTheShellsOwnOrigin) {
+  for (const char* local : {"appshell://localhost", "appshell://localhost/", "appshell://localhost/a/b?c#d"})
+    EXPECT_TRUE(appshell::is_local_origin(local)) << local;
+  for (const char* remote : {"", "appshell://localhost.evil/", "appshell://localhost:1/", "appshell://other/",
+                             "http://localhost/", "https://appshell.localhost/", "about:blank"})
+    EXPECT_FALSE(appshell::is_local_origin(remote)) << remote;
+}
+
+TEST(ParseVersion, SemanticVersions) {
+  const auto v = appshell::parse_version("1.0.0");
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v.value().major, 1u);
+  EXPECT_EQ(v.value().minor, 0u);
+  EXPECT_EQ(v.value().patch, 0u);
+  EXPECT_TRUE(v.value().pre_release.empty());
+  EXPECT_TRUE(v.value().build_metadata.empty());
+  const auto full = appshell::parse_version("2.10.3-beta.1+build.5");
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full.value().pre_release, "beta.1");
+  EXPECT_EQ(full.value().build_metadata, "build.5");
+  for (const char* bad : {"", "1", "1.0", "1.0.0.0", "01.0.0", "1.0.x", "1.0.0-", "1.0.0+", "-1.0.0"})
+    EXPECT_FALSE(appshell::parse_version(bad)) << bad;
+}
