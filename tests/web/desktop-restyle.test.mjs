@@ -132,6 +132,8 @@ test('window chrome: small red dots hide their parent, wide framed ancestors are
 
 test('a wide inline image near the top flips with the stock symbol mark', async () => {
   const { page, context } = await env.open('frame.html');
+  // Until the images are decoded they have no size; one of the later set-ups then finds the logo.
+  await page.waitForSelector('.zql .mark', { state: 'attached' });
   const got = await page.evaluate(() => ({
     square: document.getElementById('square').parentElement.className,
     wide: document.getElementById('wide').parentElement.className,
