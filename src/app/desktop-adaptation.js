@@ -7,6 +7,7 @@
   // Filled in by the native side from the relay's own portal address, so both always name the same portal.
   var BW = '@PORTAL_ORIGIN@';
   var MAKER_SITE = 'https://halvorine.de/';
+  // The shell's command bridge (a page function) and its URL-opening command.
   var BRIDGE = '__appshellInvoke';
   var OPEN_URL = 'plugin:url-opener|open_url';
 
@@ -60,7 +61,7 @@
     return new Response(body, { status: reply.status, headers: reply.headers });
   }
 
-  function portalPath(u) {
+  function portalFunction(u) {
     return u.origin === location.origin && (u.pathname.startsWith('/api/') || u.pathname.startsWith('/.netlify/'));
   }
 
@@ -68,7 +69,7 @@
     try {
       var address = typeof input === 'string' ? input : (input && input.url) ? input.url : String(input);
       var u = new URL(address, location.href);
-      if (portalPath(u)) {
+      if (portalFunction(u)) {
         var method = String((init && init.method) || (input && input.method) || 'GET').toUpperCase();
         var body = init && typeof init.body === 'string' ? init.body : null;
         var headers = {};
