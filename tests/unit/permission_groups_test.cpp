@@ -150,6 +150,11 @@ TEST(BuiltinGroups, EventListenersAreKeptPerWebview) {
   EXPECT_FALSE(call(groups["event"], "unlisten", {{"event", "ping"}, {"id", id}}).ok);
   EXPECT_TRUE(call(groups["event"], "emit", {{"event", "ping"}, {"payload", {1, 2}}}).ok);
   EXPECT_FALSE(call(groups["event"], "emit_to", {{"event", "ping"}}).ok);  // no target
+  // Application listeners are kept apart from page events of the same name.
+  json app_id = json::parse(call(groups["app"], "register_listener", {{"event", "ping"}}).text);
+  EXPECT_FALSE(call(groups["event"], "unlisten", {{"event", "ping"}, {"id", app_id}}).ok);
+  EXPECT_TRUE(call(groups["app"], "remove_listener", {{"event", "ping"}, {"id", app_id}}).ok);
+  EXPECT_FALSE(call(groups["app"], "remove_listener", {{"event", "ping"}, {"id", app_id}}).ok);
 }
 
 TEST(BuiltinGroups, ResourcesCloseImagesOnce) {

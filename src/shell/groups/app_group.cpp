@@ -1,7 +1,6 @@
 #include <gtk/gtk.h>
 
 #include "appshell/args.h"
-#include "group_args.h"
 #include "groups.h"
 
 namespace appshell {
@@ -11,9 +10,6 @@ using nlohmann::json;
 
 // The version of this shell library, which pages may ask for beside the app's own.
 constexpr std::string_view kShellVersion = "1.0.0";
-
-// Application listeners are event listeners under an "app:" name, so "remove" finds them the same way.
-std::string app_event(const std::string& event) { return "app:" + event; }
 
 void name(GroupServices& services, CommandRequest& request) { answer(request, json(services.shell.package().name)); }
 void version(GroupServices& services, CommandRequest& request) {
@@ -27,26 +23,10 @@ void shell_version(GroupServices&, CommandRequest& request) { answer(request, js
 void bundle_type(GroupServices&, CommandRequest& request) { answer(request, json()); }
 void supports_multiple_windows(GroupServices&, CommandRequest& request) { answer(request, json(true)); }
 
-// No desktop platform event feeds these (the back button is a phone's); they are kept and removed faithfully.
-void register_listener(GroupServices& services, CommandRequest& request) {
-  auto event = arg_string(request.args, "event", request.name);
-  if (!event) return request.responder.reject(event.error());
-  auto id = services.events.listen(request.origin.webview_label, app_event(event.value()));
-  if (!id) return request.responder.reject(id.error());
-  answer(request, json(id.value()));
-}
-
-void remove_listener(GroupServices& services, CommandRequest& request) {
-  auto event = arg_string(request.args, "event", request.name);
-  if (!event) return request.responder.reject(event.error());
-  auto id = arg_integer(request.args, "id", request.name, 1, UINT32_MAX);
-  if (!id) return request.responder.reject(id.error());
-  if (!services.events.unlisten(request.origin.webview_label, app_event(event.value()),
-                                static_cast<std::uint32_t>(id.value())))
-    return request.responder.reject("no application listener " + std::to_string(id.value()) + " for '" +
-                                    event.value() + "'");
-  answer(request, json());
-}
+// Application listeners are event listeners under an "app:" name. No desktop platform event feeds them
+// (the back button is a phone's); they are kept and removed faithfully.
+void register_listener(GroupServices& services, CommandRequest& request) { listen_under(services, request, "app:"); }
+void remove_listener(GroupServices& services, CommandRequest& request) { unlisten_under(services, request, "app:"); }
 
 void for_each_window(ShellAccess& shell, void (*action)(GtkWindow*)) {
   for (const std::string& label : shell.window_labels())

@@ -15,24 +15,8 @@ std::vector<EventHub::Target> event_targets(ShellAccess& shell) {
   return targets;
 }
 
-void listen(GroupServices& services, CommandRequest& request) {
-  auto event = arg_string(request.args, "event", request.name);
-  if (!event) return request.responder.reject(event.error());
-  auto id = services.events.listen(request.origin.webview_label, event.value());
-  if (!id) return request.responder.reject(id.error());
-  answer(request, json(id.value()));
-}
-
-void unlisten(GroupServices& services, CommandRequest& request) {
-  auto event = arg_string(request.args, "event", request.name);
-  if (!event) return request.responder.reject(event.error());
-  auto id = arg_integer(request.args, "id", request.name, 1, UINT32_MAX);
-  if (!id) return request.responder.reject(id.error());
-  if (!services.events.unlisten(request.origin.webview_label, event.value(), static_cast<std::uint32_t>(id.value())))
-    return request.responder.reject("no listener " + std::to_string(id.value()) + " for event '" + event.value() +
-                                    "' in this web view");
-  answer(request, json());
-}
+void listen(GroupServices& services, CommandRequest& request) { listen_under(services, request, ""); }
+void unlisten(GroupServices& services, CommandRequest& request) { unlisten_under(services, request, ""); }
 
 // emit: every listening web view; emit_to: only web views named by "target" (a web-view or window label).
 void emit_event(GroupServices& services, CommandRequest& request, bool to_target) {
@@ -57,6 +41,26 @@ void emit(GroupServices& services, CommandRequest& request) { emit_event(service
 void emit_to(GroupServices& services, CommandRequest& request) { emit_event(services, request, true); }
 
 }  // namespace
+
+void listen_under(GroupServices& services, CommandRequest& request, std::string_view prefix) {
+  auto event = arg_string(request.args, "event", request.name);
+  if (!event) return request.responder.reject(event.error());
+  auto id = services.events.listen(request.origin.webview_label, std::string(prefix) + event.value());
+  if (!id) return request.responder.reject(id.error());
+  answer(request, json(id.value()));
+}
+
+void unlisten_under(GroupServices& services, CommandRequest& request, std::string_view prefix) {
+  auto event = arg_string(request.args, "event", request.name);
+  if (!event) return request.responder.reject(event.error());
+  auto id = arg_integer(request.args, "id", request.name, 1, UINT32_MAX);
+  if (!id) return request.responder.reject(id.error());
+  if (!services.events.unlisten(request.origin.webview_label, std::string(prefix) + event.value(),
+                                static_cast<std::uint32_t>(id.value())))
+    return request.responder.reject("no listener " + std::to_string(id.value()) + " for event '" + event.value() +
+                                    "' in this web view");
+  answer(request, json());
+}
 
 void deliver_events(ShellAccess& shell, const std::vector<EventDelivery>& deliveries) {
   if (deliveries.empty()) return;

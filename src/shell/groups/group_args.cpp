@@ -21,6 +21,16 @@ std::string type_name(nlohmann::json::value_t type) {
   return sample.type_name();
 }
 
+template <class T>
+Result<T> arg_scalar(const nlohmann::json& args, std::string_view key, std::string_view command,
+                     bool (nlohmann::json::*is)() const noexcept, std::string_view wanted) {
+  const nlohmann::json* value = member(args, key);
+  if (!value) return Result<T>::failure(arg_error(key, command, "missing required key"));
+  if (!(value->*is)())
+    return Result<T>::failure(arg_error(key, command, "expected " + std::string(wanted) + ", got " + value->type_name()));
+  return value->get<T>();
+}
+
 }  // namespace
 
 Result<std::int64_t> arg_integer(const nlohmann::json& args, std::string_view key, std::string_view command,
@@ -48,19 +58,11 @@ Result<std::optional<std::int64_t>> arg_optional_integer(const nlohmann::json& a
 }
 
 Result<double> arg_number(const nlohmann::json& args, std::string_view key, std::string_view command) {
-  const nlohmann::json* value = member(args, key);
-  if (!value) return Result<double>::failure(arg_error(key, command, "missing required key"));
-  if (!value->is_number())
-    return Result<double>::failure(arg_error(key, command, std::string("expected a number, got ") + value->type_name()));
-  return value->get<double>();
+  return arg_scalar<double>(args, key, command, &nlohmann::json::is_number, "a number");
 }
 
 Result<bool> arg_bool(const nlohmann::json& args, std::string_view key, std::string_view command) {
-  const nlohmann::json* value = member(args, key);
-  if (!value) return Result<bool>::failure(arg_error(key, command, "missing required key"));
-  if (!value->is_boolean())
-    return Result<bool>::failure(arg_error(key, command, std::string("expected a boolean, got ") + value->type_name()));
-  return value->get<bool>();
+  return arg_scalar<bool>(args, key, command, &nlohmann::json::is_boolean, "a boolean");
 }
 
 Result<nlohmann::json> arg_member(const nlohmann::json& args, std::string_view key, std::string_view command,

@@ -41,6 +41,10 @@ std::vector<std::unique_ptr<CommandGroup>> make_builtin_groups(const std::shared
 // Closes every window; the shell ends the process once the last one is gone.
 void close_all_windows(ShellAccess& shell);
 
+// "listen" and "unlisten" for an event name under `prefix` ("" for page events, "app:" for the app's).
+void listen_under(GroupServices& services, CommandRequest& request, std::string_view prefix);
+void unlisten_under(GroupServices& services, CommandRequest& request, std::string_view prefix);
+
 // Runs the page's event script in every web view that `deliveries` names.
 void deliver_events(ShellAccess& shell, const std::vector<EventDelivery>& deliveries);
 
