@@ -1,0 +1,127 @@
+// The studio's main road in the real window: a key stored through the setup screen, the cost confirmed, a fal
+// run against a loopback HTTPS fake of the providers (trusted by this harness only), the image in the gallery.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import https from 'node:https';
+import path from 'node:path';
+import os from 'node:os';
+import zlib from 'node:zlib';
+import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { launchApp } from './lib/app.mjs';
+
+const tls = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/tls');
+const FAL_KEY = 'fal-e2e-0123456789:secret';
+
+// A 320 × 180 PNG in the studio's lilac, so the tile shows a real picture.
+function lilacPng(width = 320, height = 180) {
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type), data]);
+    const len = Buffer.alloc(4); len.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4); crc.writeUInt32BE(zlib.crc32(body));
+    return Buffer.concat([len, body, crc]);
+  };
+  const head = Buffer.alloc(13);
+  head.writeUInt32BE(width, 0); head.writeUInt32BE(height, 4); head[8] = 8; head[9] = 2;
+  const rows = [];
+  for (let y = 0; y < height; y++) {
+    const row = Buffer.alloc(1 + width * 3);
+    for (let x = 0; x < width; x++) row.set([180 - (y * 37) / height, 138 - (y * 47) / height, 247 - x / 20], 1 + x * 3);
+    rows.push(row);
+  }
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', head),
+    chunk('IDAT', zlib.deflateSync(Buffer.concat(rows))), chunk('IEND', Buffer.alloc(0))]);
+}
+
+// Every provider behind one origin, under the path prefixes of the test build's provider table.
+function startFake() {
+  const seen = [];
+  let origin;
+  let polls = 0;
+  const replies = {
+    'GET /fx/v1/latest': () => ({ amount: 1.0, base: 'USD', date: '2026-10-16', rates: { EUR: 0.8612 } }),
+    'GET /falapi/v1/models/pricing': (url) => ({ prices: [{ endpoint_id: url.searchParams.get('endpoint_id'), unit_price: 0.0035, unit: 'megapixels', currency: 'USD' }], has_more: false }),
+    'POST /fal/fal-ai/flux/schnell': () => ({ request_id: 'e2e1', status_url: origin + '/fal/fal-ai/flux/requests/e2e1/status',
+      response_url: origin + '/fal/fal-ai/flux/requests/e2e1', cancel_url: origin + '/fal/fal-ai/flux/requests/e2e1/cancel' }),
+    'GET /fal/fal-ai/flux/requests/e2e1/status': () => (polls++ ? { status: 'COMPLETED' } : { status: 'IN_QUEUE', queue_position: 0 }),
+    'GET /fal/fal-ai/flux/requests/e2e1': () => ({ images: [{ url: origin + '/files/fox.png', width: 320, height: 180, content_type: 'image/png' }] }),
+  };
+  const png = lilacPng();
+  const server = https.createServer({ key: readFileSync(path.join(tls, 'localhost.key')), cert: readFileSync(path.join(tls, 'localhost.pem')), noDelay: true }, (req, res) => {
+    const url = new URL(req.url, origin);
+    const cors = { 'access-control-allow-origin': '*' };
+    if (req.method === 'OPTIONS') {
+      res.writeHead(204, { ...cors, 'access-control-allow-methods': 'GET, POST',
+        'access-control-allow-headers': req.headers['access-control-request-headers'] || '', 'access-control-max-age': '600' });
+      return res.end();
+    }
+    let body = '';
+    req.on('data', (c) => { body += c; });
+    req.on('end', () => {
+      seen.push({ method: req.method, path: url.pathname, auth: req.headers.authorization, body });
+      if (url.pathname === '/files/fox.png') { res.writeHead(200, { ...cors, 'content-type': 'image/png' }); return res.end(png); }
+      const reply = replies[req.method + ' ' + url.pathname];
+      res.writeHead(reply ? 200 : 404, { ...cors, 'content-type': 'application/json' });
+      res.end(JSON.stringify(reply ? reply(url) : { detail: 'Not found' }));
+    });
+  });
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => {
+    origin = `https://127.0.0.1:${server.address().port}`;
+    ok({ origin, seen, close: () => new Promise((done) => server.close(done)) });
+  }));
+}
+
+// Polls `check` (sync or async) until it gives a true value.
+async function waitFor(check, what, timeout = 30000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await new Promise((ok) => setTimeout(ok, 100));
+  }
+}
+const until = (app, expression, what) => waitFor(() => app.eval(expression), what);
+
+let app, fake;
+before(async () => {
+  fake = await startFake();
+  app = await launchApp({ harness: 'studio-e2e-harness', allowCertificates: [{ pem: path.join(tls, 'localhost.pem'), host: '127.0.0.1' }] });
+  await app.waitForLoad('/pemblo-velmora/index.html');
+});
+after(async () => { await app?.kill(); await fake?.close(); });
+
+test('from a stored key through the confirmation to a tile in the gallery', async (t) => {
+  // The test build reads the fake's origin from local storage, so it must be there before the page's script runs.
+  const loads = app.loads().length;
+  await app.eval(`(localStorage.setItem('e2e-fake-origin', ${JSON.stringify(fake.origin)}), location.reload(), true)`);
+  await waitFor(() => app.loads().length > loads, 'the reload');
+  await until(app, `!document.getElementById('setup').hidden && !!document.querySelector('#setup .kk')`, 'the setup screen');
+
+  await app.run(`document.querySelector('#setup .kk').value = ${JSON.stringify(FAL_KEY)};
+    document.querySelector('#setup .kgo').click();`);
+  await until(app, `!document.getElementById('app').hidden`, 'the studio screen');
+  await until(app, `document.getElementById('cost').textContent.includes('Livepreis')`, 'the live price');
+  assert.equal(await app.eval(`document.getElementById('cost').textContent`), 'Kosten: ca. 0,003 € (0,004 $) · Livepreis pro Auftrag');
+  assert.match(await app.eval(`document.getElementById('fx').textContent`), /^1 \$ = 0,861 € \(EZB, 1[56]\.10\.2026\) · Preisliste vom 1[67]\.10\.2026$/);
+
+  await app.run(`document.getElementById('prompt').value = 'Ein Fuchs mit lila Kopfhörern'; document.getElementById('go').click();`);
+  await until(app, `document.querySelector('.cmodal .cyes') === document.activeElement`, 'the confirmation dialog');
+  assert.deepEqual(await app.eval(`[...document.querySelectorAll('.cbox > *')].map((e) => e.textContent)`), [
+    'Sind Sie sicher?', 'FLUX.1 schnell · 1 Bild · 16:9', 'ca. 0,003 €',
+    '0,004 $ · wird von deinem fal.ai-Konto abgebucht · Livepreis vom Dienst', 'AbbrechenJa, generieren']);
+  await app.eval(`(document.querySelector('.cmodal .cyes').click(), true)`);
+
+  await until(app, `document.getElementById('msg').textContent === '✓ Fertig.'`, 'the end of the run');
+  await until(app, `document.querySelector('#res .thumb img')?.naturalWidth === 320`, 'the image to load');
+  assert.equal(await app.eval(`document.querySelector('#res .thumb .meta span').textContent`), 'FLUX.1 schnell · 16:9');
+  const shot = path.join(os.tmpdir(), 'pemblo-studio-e2e.png');
+  await app.screenshot(shot);
+  t.diagnostic('screenshot: ' + shot);
+
+  const submit = fake.seen.find((r) => r.method === 'POST');
+  assert.equal(submit.path, '/fal/fal-ai/flux/schnell');
+  assert.equal(submit.auth, 'Key ' + FAL_KEY);
+  assert.deepEqual(JSON.parse(submit.body), { prompt: 'Ein Fuchs mit lila Kopfhörern', image_size: 'landscape_16_9', num_images: 1 });
+  assert.equal(await app.close(), 0);
+});
