@@ -45,7 +45,9 @@ pid_t start_portal(std::string& base) {
     }();
     fake_portal::Server portal([&body](const fake_portal::Request& request) {
       const std::size_t size = std::stoul(request.target.substr(request.target.rfind('/') + 1));
-      return fake_portal::Reply{200, {{"Content-Type", "application/octet-stream"}}, body.substr(0, size)};
+      fake_portal::Reply reply{200, {{"Content-Type", "application/octet-stream"}}};
+      reply.shared_body = std::string_view(body).substr(0, size);
+      return reply;
     });
     const std::string url = portal.base_url();
     if (write(link[1], url.data(), url.size()) < 0) _exit(1);

@@ -33,7 +33,5 @@ void bw_fetch(appshell::CommandRequest request, std::string_view portal_base_url
   auto answer = portal_exchange(PortalRequest{std::move(method).value(), std::move(url).value(),
                                               std::move(body).value(), std::move(headers).value().value_or(appshell::StringMap())});
   if (!answer) return responder.reject(answer.error());
-  std::string reply = write_relay_reply(answer.value());
-  answer.value().body = std::string();  // the bytes are in the reply now; do not hold them twice while it travels
-  responder.resolve(std::move(reply));
+  responder.resolve(write_relay_reply(std::move(answer).value()));
 }

@@ -1,19 +1,36 @@
 #include "portal_body.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 namespace {
+
 constexpr std::size_t kInflateChunk = 256 * 1024;
+constexpr std::uintptr_t kHugePage = 2u << 20;
+
+// Touching a fresh 89 MB buffer page by page costs more than the transfer itself on some (virtual) machines;
+// asking for huge pages for the reserved text makes that cost small. Only a hint: the kernel may ignore it.
+void prefer_huge_pages(std::string& buffer) {
+  const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
+  const std::uintptr_t end = start + buffer.capacity();
+  const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+  if (end > aligned + kHugePage) madvise(reinterpret_cast<void*>(aligned), (end - aligned) & ~(kHugePage - 1), MADV_HUGEPAGE);
 }
+
+}  // namespace
 
 BodySink::BodySink(Encoding encoding, std::size_t expected_size) : encoding_(encoding) {
   if (encoding_ == Encoding::gzip) {
     zs_ = std::make_unique<z_stream>();
     inflateInit2(zs_.get(), 16 + MAX_WBITS);  // 16: gzip wrapper only
-  } else {
-    // A trusted size hint saves the reallocations of a 64 MiB body; the limit bounds a lying one.
-    body_.reserve(std::min(expected_size, MAX_REPLY_BODY_BYTES));
+    inflated_.resize(kInflateChunk);
+    expected_size = 0;
   }
+  // A size hint saves the reallocations of a big body; the limit bounds a lying one.
+  text_.reserve(base64_length(std::min(expected_size, MAX_REPLY_BODY_BYTES)) + REPLY_FRAME_ROOM);
+  prefer_huge_pages(text_);
 }
 
 BodySink::~BodySink() {
@@ -21,13 +38,17 @@ BodySink::~BodySink() {
 }
 
 BodySink::Accepted BodySink::accept(std::string_view bytes) {
-  if (full_) return Accepted::enough;
+  if (taken_ == MAX_REPLY_BODY_BYTES) return Accepted::enough;
   if (bytes.empty()) return Accepted::more;
-  if (encoding_ == Encoding::gzip) return inflate_some(bytes);
-  const std::size_t room = MAX_REPLY_BODY_BYTES - body_.size();
-  body_.append(bytes.substr(0, room));
-  full_ = bytes.size() >= room;
-  return full_ ? Accepted::enough : Accepted::more;
+  return encoding_ == Encoding::gzip ? inflate_some(bytes) : take(bytes);
+}
+
+BodySink::Accepted BodySink::take(std::string_view decoded) {
+  const std::size_t room = MAX_REPLY_BODY_BYTES - taken_;
+  decoded = decoded.substr(0, room);
+  encoder_.append(text_, decoded);
+  taken_ += decoded.size();
+  return taken_ == MAX_REPLY_BODY_BYTES ? Accepted::enough : Accepted::more;
 }
 
 BodySink::Accepted BodySink::inflate_some(std::string_view bytes) {
@@ -40,24 +61,17 @@ BodySink::Accepted BodySink::inflate_some(std::string_view bytes) {
       inflateReset(zs_.get());
       stream_ended_ = false;
     }
-    const std::size_t start = body_.size();
-    const std::size_t chunk = std::min(kInflateChunk, MAX_REPLY_BODY_BYTES - start);
-    body_.resize(start + chunk);
-    zs_->next_out = reinterpret_cast<Bytef*>(body_.data() + start);
-    zs_->avail_out = static_cast<uInt>(chunk);
+    zs_->next_out = reinterpret_cast<Bytef*>(inflated_.data());
+    zs_->avail_out = static_cast<uInt>(inflated_.size());
     const int rc = inflate(zs_.get(), Z_NO_FLUSH);
-    body_.resize(start + chunk - zs_->avail_out);
-    if (rc == Z_STREAM_END) {
-      stream_ended_ = true;
-    } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) {
       error_ = std::string("gzip body is corrupt: ") + (zs_->msg ? zs_->msg : "inflate failed");
       return Accepted::broken;
     }
-    if (body_.size() == MAX_REPLY_BODY_BYTES) {
-      full_ = true;
-      return Accepted::enough;
-    }
-    if (rc == Z_BUF_ERROR && zs_->avail_in > 0 && zs_->avail_out > 0) {
+    stream_ended_ = rc == Z_STREAM_END;
+    const std::size_t produced = inflated_.size() - zs_->avail_out;
+    if (take(std::string_view(inflated_.data(), produced)) == Accepted::enough) return Accepted::enough;
+    if (rc == Z_BUF_ERROR && produced == 0) {
       error_ = "gzip body is corrupt: no progress";
       return Accepted::broken;
     }
@@ -67,7 +81,8 @@ BodySink::Accepted BodySink::inflate_some(std::string_view bytes) {
 
 appshell::Result<std::string> BodySink::finish() && {
   // An answer without body bytes (HEAD, 204) is fine even when it claims gzip; a stream cut short is not.
-  if (encoding_ == Encoding::gzip && saw_input_ && !stream_ended_ && !full_)
+  if (encoding_ == Encoding::gzip && saw_input_ && !stream_ended_ && taken_ < MAX_REPLY_BODY_BYTES)
     return appshell::Result<std::string>::failure("gzip body ends before its stream does");
-  return std::move(body_);
+  encoder_.finish(text_);
+  return std::move(text_);
 }

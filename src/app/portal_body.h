@@ -7,11 +7,15 @@
 #include <string_view>
 
 #include "appshell/result.h"
+#include "relay_base64.h"
 
 // The most response-body bytes a reply carries; whatever lies beyond is not read.
 inline constexpr std::size_t MAX_REPLY_BODY_BYTES = 67'108'864;
+// Spare room kept after the base64 text so that the reply can be framed around it in place.
+inline constexpr std::size_t REPLY_FRAME_ROOM = 4096;
 
-// Collects a response body as it arrives, gunzipping it on the way when asked, and stops at the limit.
+// Turns a response body into its base64 text as it arrives, gunzipping it on the way when asked, and stops at
+// MAX_REPLY_BODY_BYTES body bytes. The bytes themselves are never held whole: only their text is.
 class BodySink {
  public:
   enum class Encoding { identity, gzip };
@@ -24,18 +28,21 @@ class BodySink {
 
   // `enough` once the limit is reached (stop reading, no error); `broken` when the gzip stream is corrupt.
   Accepted accept(std::string_view bytes);
-  // After the transfer ended: the body, or the decoding error (a gzip stream cut short).
+  // After the transfer ended: the base64 text of the body, or the decoding error (a gzip stream cut short).
   appshell::Result<std::string> finish() &&;
   const std::string& error() const { return error_; }
 
  private:
+  Accepted take(std::string_view decoded);
   Accepted inflate_some(std::string_view bytes);
 
   Encoding encoding_;
-  std::string body_;
+  std::size_t taken_ = 0;
+  Base64Encoder encoder_;
+  std::string text_;
   std::string error_;
   std::unique_ptr<z_stream> zs_;
+  std::string inflated_;  // one chunk of gunzipped bytes at a time
   bool saw_input_ = false;
   bool stream_ended_ = false;
-  bool full_ = false;
 };

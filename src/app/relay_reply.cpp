@@ -1,7 +1,5 @@
 #include "relay_reply.h"
 
-#include "relay_base64.h"
-
 void append_json_string(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
@@ -26,24 +24,22 @@ void append_json_string(std::string& out, std::string_view text) {
   out.push_back('"');
 }
 
-std::string write_relay_reply(const PortalAnswer& answer) {
-  // One allocation for the usual case: the base64 text dominates, headers rarely need escapes.
-  std::size_t size = 64 + base64_length(answer.body.size());
-  for (const auto& [name, value] : answer.headers) size += name.size() + value.size() + 6;
-  std::string out;
-  out.reserve(size);
-
-  out.append("{\"status\":").append(std::to_string(answer.status)).append(",\"headers\":{");
+std::string write_relay_reply(PortalAnswer answer) {
+  std::string head;
+  head.reserve(128);
+  head.append("{\"status\":").append(std::to_string(answer.status)).append(",\"headers\":{");
   bool first = true;
   for (const auto& [name, value] : answer.headers) {
-    if (!first) out.push_back(',');
+    if (!first) head.push_back(',');
     first = false;
-    append_json_string(out, name);
-    out.push_back(':');
-    append_json_string(out, value);
+    append_json_string(head, name);
+    head.push_back(':');
+    append_json_string(head, value);
   }
-  out.append("},\"body\":\"");
-  append_base64(out, answer.body);
-  out.append("\"}");
-  return out;
+  head.append("},\"body\":\"");
+
+  std::string reply = std::move(answer.body);
+  reply.insert(0, head);  // in place while the spare room at the end holds it
+  reply.append("\"}");
+  return reply;
 }

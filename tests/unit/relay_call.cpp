@@ -21,6 +21,21 @@ std::string decode_base64(const std::string& text) {
   return decoded;
 }
 
+std::string encode_base64(std::string_view bytes) {
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string encoded(text);
+  g_free(text);
+  return encoded;
+}
+
+std::string_view body_text(const Outcome& outcome) {
+  constexpr std::string_view key = "\"body\":\"";
+  const std::string_view reply = outcome.text;
+  const std::size_t start = reply.rfind(key);
+  if (start == std::string_view::npos || !reply.ends_with("\"}")) return {};
+  return reply.substr(start + key.size(), reply.size() - start - key.size() - 2);
+}
+
 Reply parse(const Outcome& outcome) {
   const nlohmann::json reply = nlohmann::json::parse(outcome.text);
   return Reply{reply.at("status").get<int>(), reply.at("headers"), decode_base64(reply.at("body").get<std::string>())};

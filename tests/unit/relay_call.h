@@ -24,5 +24,9 @@ struct Reply {
 Reply parse(const Outcome& outcome);
 
 std::string decode_base64(const std::string& text);
+std::string encode_base64(std::string_view bytes);
+
+// The base64 text of a successful reply's body, found in the reply text without parsing it (fast for 64 MiB).
+std::string_view body_text(const Outcome& outcome);
 
 }  // namespace relay_call

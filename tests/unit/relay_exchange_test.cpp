@@ -34,11 +34,27 @@ std::string gzip(const std::string& data) {
   return out;
 }
 
-// Bytes that are not all alike, so a shifted or cut copy does not compare equal.
+// Bytes that repeat only every 753 (3 x 251): a shifted or cut copy does not compare equal, and the base64 text
+// repeats every 1004 characters, so a 64 MiB reply can be checked without decoding it.
+constexpr std::size_t kPeriod = 753;
+char pattern_byte(std::size_t i) { return static_cast<char>((i % kPeriod) * 7 + (i % kPeriod) / 251); }
+
 std::string pattern(std::size_t size) {
   std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = pattern_byte(i);
   return bytes;
+}
+
+// Whether `text` is the base64 of pattern(size).
+bool is_pattern_base64(std::string_view text, std::size_t size) {
+  const std::string block = relay_call::encode_base64(pattern(kPeriod));
+  const std::size_t whole = size / kPeriod * block.size();
+  if (text.size() != (size + 2) / 3 * 4) return false;
+  for (std::size_t at = 0; at < whole; at += block.size())
+    if (text.compare(at, block.size(), block) != 0) return false;
+  std::string rest;
+  for (std::size_t i = size / kPeriod * kPeriod; i < size; ++i) rest.push_back(pattern_byte(i));
+  return text.substr(whole) == relay_call::encode_base64(rest);
 }
 
 TEST(PortalExchange, HostAndContentLengthOfThePageAreNeverSent) {
@@ -182,24 +198,24 @@ TEST(PortalExchange, BodyIsCutAtTheLimitWithoutError) {
   const std::string whole = pattern(MAX_REPLY_BODY_BYTES + 1);
   for (std::size_t size : {MAX_REPLY_BODY_BYTES, MAX_REPLY_BODY_BYTES + 1}) {
     fake_portal::Server portal([&](const fake_portal::Request&) {
-      return fake_portal::Reply{200, {}, whole.substr(0, size)};
+      fake_portal::Reply reply{200};
+      reply.shared_body = std::string_view(whole).substr(0, size);
+      return reply;
     });
     const relay_call::Outcome outcome = call(get(portal, "big"), portal.base_url());
-    ASSERT_TRUE(outcome.ok) << outcome.text;
-    const relay_call::Reply reply = parse(outcome);
-    ASSERT_EQ(reply.body.size(), MAX_REPLY_BODY_BYTES) << size;
-    EXPECT_TRUE(reply.body == std::string_view(whole).substr(0, MAX_REPLY_BODY_BYTES)) << size;
+    ASSERT_TRUE(outcome.ok) << outcome.text.substr(0, 300);
+    EXPECT_TRUE(is_pattern_base64(relay_call::body_text(outcome), MAX_REPLY_BODY_BYTES)) << size;
   }
 }
 
 TEST(PortalExchange, GzipBodyIsCutAtTheLimitOfItsDecodedBytes) {
-  const std::string packed = gzip(std::string(MAX_REPLY_BODY_BYTES + 100, 'z'));
+  const std::string packed = gzip(pattern(MAX_REPLY_BODY_BYTES + 100));
   fake_portal::Server portal([&](const fake_portal::Request&) {
     return fake_portal::Reply{200, {{"Content-Encoding", "gzip"}}, packed};
   });
   const relay_call::Outcome outcome = call(get(portal, "big"), portal.base_url());
-  ASSERT_TRUE(outcome.ok) << outcome.text;
-  EXPECT_EQ(parse(outcome).body, std::string(MAX_REPLY_BODY_BYTES, 'z'));
+  ASSERT_TRUE(outcome.ok) << outcome.text.substr(0, 300);
+  EXPECT_TRUE(is_pattern_base64(relay_call::body_text(outcome), MAX_REPLY_BODY_BYTES));
 }
 
 TEST(PortalExchange, PortalClosingMidBodyGivesAnErrorText) {

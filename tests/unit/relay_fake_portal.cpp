@@ -99,10 +99,12 @@ std::optional<Request> read_request(Connection& connection) {
   return request;
 }
 
+std::string_view body_of(const Reply& reply) { return reply.shared_body.data() ? reply.shared_body : reply.body; }
+
 std::string status_head(const Reply& reply) {
   std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " Fake\r\n";
   for (const auto& [name, value] : reply.headers) head += name + ": " + value + "\r\n";
-  if (reply.add_content_length) head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
+  if (reply.add_content_length) head += "Content-Length: " + std::to_string(body_of(reply).size()) + "\r\n";
   head += "Connection: close\r\n\r\n";
   return head;
 }
@@ -183,7 +185,7 @@ void Server::serve(int fd) {
     requests_.push_back(*request);
   }
   const Reply reply = handler_(*request);
-  std::string_view body = reply.body;
+  std::string_view body = body_of(reply);
   if (request->method == "HEAD") body = {};
   if (reply.close_after) body = body.substr(0, *reply.close_after);
   if (!connection.write(status_head(reply)) || !connection.write(body)) return;

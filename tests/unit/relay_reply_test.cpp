@@ -7,23 +7,30 @@
 
 namespace {
 
+std::string encoded_in_pieces(std::string_view bytes, std::size_t piece) {
+  Base64Encoder encoder;
+  std::string out = "x";  // appends, never overwrites
+  for (std::size_t at = 0; at < bytes.size(); at += piece) encoder.append(out, bytes.substr(at, piece));
+  encoder.finish(out);
+  return out.substr(1);
+}
+
 TEST(RelayBase64, StandardAlphabetWithPadding) {
   // RFC 4648, section 10, plus bytes that use the last two letters of the alphabet.
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
       {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
   };
-  for (const auto& [bytes, expected] : cases) {
-    std::string out = "x";
-    append_base64(out, bytes);
-    EXPECT_EQ(out, "x" + expected) << expected;
-  }
+  for (const auto& [bytes, expected] : cases) EXPECT_EQ(encoded_in_pieces(bytes, 64), expected) << expected;
+}
+
+TEST(RelayBase64, PiecesOfAnySizeGiveTheTextOfTheWhole) {
   std::string every_byte;
   for (int i = 0; i < 256 * 3 + 1; ++i) every_byte.push_back(static_cast<char>(i * 37));
-  std::string encoded;
-  append_base64(encoded, every_byte);
-  EXPECT_EQ(encoded.size(), base64_length(every_byte.size()));
-  EXPECT_EQ(relay_call::decode_base64(encoded), every_byte);
+  const std::string whole = encoded_in_pieces(every_byte, every_byte.size());
+  EXPECT_EQ(whole.size(), base64_length(every_byte.size()));
+  EXPECT_EQ(relay_call::decode_base64(whole), every_byte);
+  for (std::size_t piece : {1, 2, 4, 5, 7, 300}) EXPECT_EQ(encoded_in_pieces(every_byte, piece), whole) << piece;
 }
 
 TEST(RelayReply, JsonStringEscapes) {
@@ -43,11 +50,11 @@ TEST(RelayReply, JsonStringEscapes) {
 TEST(RelayReply, ExactShapeWithoutWhiteSpace) {
   // std::string keys: two bare literals in braces would pick the map's iterator-pair constructor.
   using namespace std::string_literals;
-  PortalAnswer answer{404, {{"x-a"s, "1 2"s}}, "hi"};
+  PortalAnswer answer{404, {{"x-a"s, "1 2"s}}, "aGk="};
   EXPECT_EQ(write_relay_reply(answer), "{\"status\":404,\"headers\":{\"x-a\":\"1 2\"},\"body\":\"aGk=\"}");
   EXPECT_EQ(write_relay_reply(PortalAnswer{200, {}, ""}), "{\"status\":200,\"headers\":{},\"body\":\"\"}");
 
-  PortalAnswer several{65535, {{"a"s, "\"q\""s}, {"b"s, "\t"s}, {"c"s, ""s}}, std::string(4, '\0')};
+  PortalAnswer several{65535, {{"a"s, "\"q\""s}, {"b"s, "\t"s}, {"c"s, ""s}}, "AAAAAA=="};
   const nlohmann::json parsed = nlohmann::json::parse(write_relay_reply(several));
   EXPECT_EQ(parsed["status"], 65535);
   EXPECT_EQ(parsed["headers"], (nlohmann::json{{"a", "\"q\""}, {"b", "\t"}, {"c", ""}}));
