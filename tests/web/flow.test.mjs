@@ -192,3 +192,46 @@ test('start image: picker, preview, image-to-video endpoint; a dropped non-image
   assert.equal((await download).suggestedFilename(), 'Pemblo_Velmora_minimax_2.mp4');
   await context.close();
 });
+
+test('screens: setup while no fal, OpenAI or Google key is stored; the studio 700 ms after one is stored; back when the last goes', async () => {
+  const eleven = { id: 'k11', p: 'elevenlabs', key: 'el-0123456789abcdef', label: 'ElevenLabs' };
+  for (const store of [{}, { store: 'kein JSON' }, { keys: [eleven] }]) {
+    const { page, context } = await openStudio(browser, server.origin, store);
+    const shown = await page.evaluate(() => ({
+      setup: !$('setup').hidden, app: !$('app').hidden, keyBtn: !$('keyBtn').hidden,
+      title: document.querySelector('#setup h2')?.textContent, text: document.querySelector('#setup .setup > p.hint')?.textContent,
+      steps: [...document.querySelectorAll('#setup ol li')].map((li) => li.textContent),
+      links: [...document.querySelectorAll('#setup ol a')].map((a) => [a.textContent, a.href === PROV[{ 'fal.ai': 'fal', OpenAI: 'openai', 'Google Gemini': 'google' }[a.textContent]].url, a.target, a.rel]),
+    }));
+    assert.deepEqual(shown, {
+      setup: true, app: false, keyBtn: false,
+      title: 'API-Key eingeben',
+      text: 'Pemblo Velmora erzeugt Bilder und Videos mit den besten KI-Modellen, über deinen eigenen Key.',
+      steps: [
+        'Empfohlen: bei fal.ai anmelden, Guthaben aufladen und einen Key anlegen. Damit laufen FLUX, Recraft, Ideogram, Kling, MiniMax und Luma.',
+        'Optional: OpenAI für GPT Image oder Google Gemini für Nano Banana und Imagen.',
+        'Key hier einfügen. Weitere Keys kommen danach mit + dazu.',
+      ],
+      links: [['fal.ai', true, '_blank', 'noopener noreferrer'], ['OpenAI', true, '_blank', 'noopener noreferrer'],
+        ['Google Gemini', true, '_blank', 'noopener noreferrer']],
+    }, JSON.stringify(store));
+    assert.equal(await page.$eval('#model', (s) => s.options.length), 0);
+    if (!store.keys) { await context.close(); continue; }
+
+    await page.fill('#setup .kk', KEY.fal.key);
+    await page.click('#setup .kgo');
+    await page.waitForSelector('#app:not([hidden])');
+    assert.deepEqual(await page.evaluate(() => ({
+      setup: !$('setup').hidden, keyBtn: !$('keyBtn').hidden, model: $('model').value, hint: $('mHint').textContent,
+      key: KS.get($('keySel').value).key, go: $('go').textContent, cost: $('cost').textContent,
+      keys: [...document.querySelectorAll('#keys .krow .pv')].map((b) => b.textContent),
+    })), {
+      setup: false, keyBtn: true, model: 'flux-schnell', hint: 'Sehr schnell und günstig, gut für Ideen.', key: KEY.fal.key,
+      go: 'Bild erzeugen', cost: 'Kosten: ca. 0,003 € (0,003 $) pro Auftrag', keys: ['fal.ai', 'ElevenLabs'],
+    });
+    await page.click('#keys .krow:first-child .del');
+    await page.waitForSelector('#setup:not([hidden])');
+    assert.equal(await page.$eval('#keyBtn', (b) => b.hidden), true);
+    await context.close();
+  }
+});
