@@ -100,12 +100,15 @@ test('fal polls: first poll after 1.2 s (images) or 4 s (videos), one poll at a 
     await choose(page, { kind, model, prompt: 'Ein Fuchs' });
     await startRun(page);
     await advanceUntil(page, () => times.first !== undefined);
-    assert.ok(times.first - times.submit >= interval && times.first - times.submit < interval + 1000, `${kind}: ${JSON.stringify(times)}`);
+    assert.ok(times.first - times.submit >= interval, `${kind}: ${JSON.stringify(times)}`);
     // While the first poll waits for its reply, no second one goes out, however long that takes.
     await page.clock.runFor(30000);
     assert.equal(fal.log.filter((r) => r.url.endsWith('/status')).length, 1);
     const replied = await pageNow(page);
     release();
+    // The progress counts from the submission's reply: the interval (plus less than one step) and the 30 s held.
+    await advanceUntil(page, async () => (await page.textContent('#msg')).endsWith(' s'), 0);
+    assert.equal(await page.textContent('#msg'), `${kind === 'video' ? 'Video' : 'Bild'} wird erzeugt … ${Math.round((interval + 30000) / 1000)} s`);
     await advanceUntil(page, () => times.second !== undefined);
     assert.ok(times.second - replied >= interval, `${kind}: ${JSON.stringify(times)}`);
     await advanceUntil(page, async () => (await page.textContent('#msg')) === '✓ Fertig.');
