@@ -81,6 +81,8 @@ TEST(EventHub, RoutesToListeningWebviewsOnly) {
   EXPECT_TRUE(hub.route("ping", 1, views, "nobody").empty());
   EXPECT_TRUE(hub.unlisten("main", "ping", a.value()));
   EXPECT_EQ(hub.route("ping", 1, views).size(), 1u);
+  hub.forget("side");
+  EXPECT_TRUE(hub.route("ping", 1, views).empty());
   EXPECT_FALSE(hub.listen("main", "").operator bool());
   EXPECT_FALSE(hub.listen("main", "a b").operator bool());
 }

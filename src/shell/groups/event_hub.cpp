@@ -30,6 +30,10 @@ bool EventHub::unlisten(std::string_view webview_label, std::string_view event, 
   return true;
 }
 
+void EventHub::forget(std::string_view webview_label) {
+  std::erase_if(listeners_, [&](const Listener& l) { return l.webview_label == webview_label; });
+}
+
 std::vector<EventDelivery> EventHub::route(std::string_view event, const nlohmann::json& payload,
                                            const std::vector<Target>& webviews,
                                            std::optional<std::string_view> only_label) const {

@@ -26,6 +26,8 @@ class EventHub {
   Result<std::uint32_t> listen(std::string webview_label, std::string event);
   // False when that web view has no such listener.
   bool unlisten(std::string_view webview_label, std::string_view event, std::uint32_t id);
+  // A new page in the web view: its predecessor's listeners are gone with it.
+  void forget(std::string_view webview_label);
 
   // `targets` empty: every listening web view; otherwise only web views whose own or window label is in it.
   struct Target {
