@@ -9,7 +9,7 @@ add_library(pemblo_app STATIC
   "${CMAKE_CURRENT_LIST_DIR}/window_icon.cpp"
 )
 target_include_directories(pemblo_app PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
-target_link_libraries(pemblo_app PUBLIC appshell portal_relay desktop_script)
+target_link_libraries(pemblo_app PUBLIC appshell appshell_groups portal_relay desktop_script)
 
 # The window icon's pixels come from icons/icon.png when the build has it.
 file(GLOB window_icon_png CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/icons/icon.png")

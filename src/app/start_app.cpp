@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app_context.h"
+#include "appshell/builtin_groups.h"
 #include "dispatch_command.h"
 
 namespace {
@@ -51,7 +52,10 @@ appshell::AppContext build_context_on_startup_thread() {
 
 void start_app(std::unique_ptr<appshell::UrlOpenerService> url_service, appshell::SetupHook setup) {
   appshell::AppBuilder builder;
-  builder.plugin(std::move(url_service)).command_dispatcher(dispatch_command).setup(setup);
+  builder.plugin(std::move(url_service))
+      .command_dispatcher(dispatch_command)
+      .setup(setup)
+      .builtin_groups(appshell::builtin_groups);
   std::string error = builder.run(build_context_on_startup_thread());
   stop(std::string(kStartupFailure) + ": " + error);
 }

@@ -23,7 +23,8 @@
 //   timeout            ms to wait for the window to be ready (default 30000)
 // Always close() or kill() the app (e.g. in an after() hook); kill() is safe to call twice.
 import { spawn, execFileSync } from "node:child_process";
-import { mkdtempSync, rmSync } from "node:fs";
+import { mkdtempSync } from "node:fs";
+import { rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
@@ -183,14 +184,9 @@ class App {
   }
 
   #cleanup() {
-    // The web engine's helper processes may still be writing their caches for a moment.
-    for (const dir of this.#tempDirs) {
-      try {
-        rmSync(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
-      } catch {
-        // A leftover temp folder is harmless.
-      }
-    }
+    // The web engine's helper processes may still be writing their caches for a moment; a leftover
+    // temp folder is harmless, so a failure is ignored.
+    for (const dir of this.#tempDirs) rm(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }).catch(() => {});
     this.#tempDirs = [];
   }
 }
