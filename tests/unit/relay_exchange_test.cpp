@@ -111,6 +111,17 @@ TEST(PortalExchange, UnsendableHeadersOrMethodsSendNothing) {
   EXPECT_EQ(portal.connections(), 0);
 }
 
+TEST(PortalExchange, UrlTheClientCannotParseSendsNothing) {
+  fake_portal::Server portal([](const fake_portal::Request&) { return fake_portal::Reply{200}; });
+  for (const std::string tail : {"a b", "a\r\nX-Injected: 1", "a\tb"}) {
+    const std::string url = portal.base_url() + tail;
+    const relay_call::Outcome outcome = call({{"url", url}, {"method", "GET"}}, portal.base_url());
+    EXPECT_FALSE(outcome.ok) << tail;
+    EXPECT_EQ(outcome.text.rfind(url + ": invalid url: ", 0), 0u) << outcome.text;
+  }
+  EXPECT_EQ(portal.connections(), 0);
+}
+
 TEST(PortalExchange, GzipAnswersAreDecodedWithoutTheirTwoHeaders) {
   const std::string text = "{\"items\":[" + std::string(5000, '7') + "]}";
   for (const char* coding : {"gzip", "x-gzip", "GZIP"}) {
