@@ -10,6 +10,7 @@ same start page from a file.
 The build dir needs the targets pemblo-velmora-harness and startup_floor.
 """
 import os
+import signal
 import socket
 import statistics
 import subprocess
@@ -49,7 +50,7 @@ def tree_rss_kib(pid):
 
 def measure(start, wait_loaded):
     """Runs one start; returns (seconds to load-finished, peak KiB)."""
-    with tempfile.TemporaryDirectory() as home:
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as home:
         env = dict(os.environ, XDG_DATA_HOME=f"{home}/data", XDG_CONFIG_HOME=f"{home}/config",
                    XDG_CACHE_HOME=f"{home}/cache")
         began = time.monotonic()
@@ -66,7 +67,7 @@ def measure(start, wait_loaded):
                     raise RuntimeError("no load within 60 s")
                 time.sleep(0.01)
         finally:
-            proc.kill()
+            os.killpg(proc.pid, signal.SIGKILL)  # the web engine's helper processes too
             proc.wait()
         return loaded_at - began, peak
 
@@ -77,7 +78,8 @@ def app_runner(build):
     def start(env):
         ours, theirs = socket.socketpair()
         env = dict(env, PEMBLO_HARNESS_FD=str(theirs.fileno()))
-        proc = subprocess.Popen([exe], pass_fds=[theirs.fileno()], env=env, stderr=subprocess.DEVNULL)
+        proc = subprocess.Popen([exe], pass_fds=[theirs.fileno()], env=env, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
         theirs.close()
         ours.setblocking(False)
         return proc, {"socket": ours, "buffer": b""}
@@ -96,7 +98,8 @@ def floor_runner(build, page):
     exe = os.path.join(build, "bench", "startup_floor")
 
     def start(env):
-        proc = subprocess.Popen([exe, page], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        proc = subprocess.Popen([exe, page], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                start_new_session=True)
         os.set_blocking(proc.stdout.fileno(), False)
         return proc, {"proc": proc, "buffer": b""}
 
