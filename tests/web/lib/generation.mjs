@@ -3,7 +3,11 @@
 import assert from 'node:assert/strict';
 import { json } from './browser.mjs';
 
-export { openStudio } from './studio.mjs';
+import { openStudio as openWithKeys } from './studio.mjs';
+
+// The studio with the given options; reduced motion stops the particle button's frame loop, which these tests
+// do not look at and which would only take CPU time from them.
+export const openStudio = (browser, origin, options = {}) => openWithKeys(browser, origin, { reducedMotion: true, ...options });
 
 export const KEY = {
   fal: { id: 'kfal', p: 'fal', key: 'fal-0123456789:secret', label: 'fal.ai' },
@@ -25,10 +29,12 @@ export async function choose(page, { kind, model, ar, n, dur, prompt, neg } = {}
   if (neg !== undefined) await page.fill('#neg', neg);
 }
 
-// Clicks #go and confirms the cost dialog.
+// Clicks #go and confirms the cost dialog, which the click opens at once.
 export async function startRun(page) {
-  await page.click('#go');
-  await page.click('.cmodal .cyes');
+  await page.evaluate(() => {
+    document.getElementById('go').click();
+    document.querySelector('.cmodal .cyes').click();
+  });
 }
 
 // Waits until the run has ended and gives the message line's text and class.
