@@ -23,18 +23,22 @@ function heldSubmit() {
 }
 
 test('prompt first, key second, then the confirmation; cancelling sends nothing and keeps the message', async () => {
-  const { page, context, requests } = await openStudio(browser, server.origin, { keys: [KEY.openai] });
-  await choose(page, { prompt: '   ' });
+  const { page, context, requests } = await openStudio(browser, server.origin, { keys: [KEY.openai, KEY.fal] });
+  await choose(page, { model: 'imagen4', prompt: '   ' });
   await page.click('#go');
   assert.deepEqual(await msg(page), { text: 'Bitte beschreib zuerst, was entstehen soll.', cls: 'msg err' });
   await choose(page, { prompt: 'Ein Fuchs' });
   await page.click('#go');
-  assert.deepEqual(await msg(page), { text: 'Für FLUX.1 schnell fehlt ein fal.ai-Key. Unten mit + hinzufügen.', cls: 'msg err' });
+  const missing = { text: 'Für Imagen 4 fehlt ein Google Gemini-Key. Unten mit + hinzufügen.', cls: 'msg err' };
+  assert.deepEqual(await msg(page), missing);
   assert.equal(await page.$$eval('.cmodal', (l) => l.length), 0);
 
   const asks = [
     [{ model: 'gpt-image', n: '1' }, 'OpenAI GPT Image · 1 Bild · 16:9'],
     [{ model: 'gpt-image', n: '4', ar: '4:5' }, 'OpenAI GPT Image · 4 Bilder · 4:5'],
+    // Recraft sends no count, yet the confirmation counts what the form asks for.
+    [{ model: 'recraft' }, 'Recraft V3 · 4 Bilder · 4:5'],
+    [{ kind: 'video', model: 'luma', dur: '10', ar: '16:9' }, 'Luma Dream Machine · 1 Video · 16:9'],
   ];
   for (const [form, what] of asks) {
     await choose(page, form);
@@ -42,7 +46,7 @@ test('prompt first, key second, then the confirmation; cancelling sends nothing 
     assert.equal(await page.textContent('.cmodal .cwhat'), what);
     await page.click('.cmodal .cno');
   }
-  assert.deepEqual(await msg(page), { text: 'Für FLUX.1 schnell fehlt ein fal.ai-Key. Unten mit + hinzufügen.', cls: 'msg err' });
+  assert.deepEqual(await msg(page), missing);
   assert.equal(await page.$eval('#go', (b) => b.disabled), false);
   assert.deepEqual(providerRequests(requests), []);
   await context.close();
