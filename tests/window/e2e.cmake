@@ -12,7 +12,9 @@ file(COPY "${PROJECT_SOURCE_DIR}/dist/index.html" DESTINATION "${e2e_dist}")
 file(READ "${PROJECT_SOURCE_DIR}/dist/${e2e_page}" e2e_text)
 string(REGEX MATCH "\nconst API = {[^}]*};\n" e2e_table "${e2e_text}")
 if(NOT e2e_table)
-  message(FATAL_ERROR "e2e.cmake: no provider table 'const API = { ... };' in dist/${e2e_page}")
+  # The rest of the project still configures; the end-to-end test then fails for want of its harness.
+  message(WARNING "e2e.cmake: no provider table 'const API = { ... };' in dist/${e2e_page}; no studio-e2e-harness")
+  return()
 endif()
 string(REPLACE "${e2e_table}" "
 const API = ((o) => ({ fal: o + '/fal', falApi: o + '/falapi', openai: o + '/openai', google: o + '/google',
