@@ -65,7 +65,8 @@ struct Transfer {
   bool body_enough = false;
   std::string body_error;
 
-  void start_body() {
+  // Called when the first body bytes arrive, or after the transfer when none did (HEAD, 204, 304).
+  void start_body(bool bytes_follow) {
     const HeaderField* encoding = find_header(headers, "content-encoding");
     const std::string_view coding = encoding ? trim_blanks(encoding->value) : std::string_view();
     if (ask_gzip && (ascii_iequals(coding, "gzip") || ascii_iequals(coding, "x-gzip"))) {
@@ -76,7 +77,7 @@ struct Transfer {
     }
     const HeaderField* length = find_header(headers, "content-length");
     std::size_t expected = 0;
-    if (length) expected = std::strtoull(std::string(trim_blanks(length->value)).c_str(), nullptr, 10);
+    if (length && bytes_follow) expected = std::strtoull(std::string(trim_blanks(length->value)).c_str(), nullptr, 10);
     sink = std::make_unique<BodySink>(BodySink::Encoding::identity, expected);
   }
 };
@@ -102,7 +103,7 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto& transfer = *static_cast<Transfer*>(user);
-  if (!transfer.sink) transfer.start_body();
+  if (!transfer.sink) transfer.start_body(true);
   switch (transfer.sink->accept(std::string_view(data, size * count))) {
     case BodySink::Accepted::more:
       return size * count;
@@ -175,7 +176,7 @@ appshell::Result<IncomingResponse> send_portal_request(const OutgoingRequest& re
 
   long status = 0;
   curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
-  if (!transfer.sink) transfer.start_body();  // an answer without body bytes
+  if (!transfer.sink) transfer.start_body(false);
   auto body = std::move(*transfer.sink).finish();
   if (!body) return Result::failure(failure_text(request.url, PortalFailure::decode, body.error()));
   return IncomingResponse{static_cast<std::uint16_t>(status), std::move(transfer.headers), std::move(body).value()};
