@@ -182,6 +182,19 @@ TEST(PortalExchange, ErrorStatusesAreReplies) {
   }
 }
 
+TEST(PortalExchange, HeadAnswerEndsAtItsHeaders) {
+  // The answer announces 5000 bytes that a HEAD answer never sends: waiting for them would hang the call.
+  fake_portal::Server portal([](const fake_portal::Request&) { return fake_portal::Reply{200, {}, std::string(5000, 'x')}; });
+  json args = get(portal, "api");
+  args["method"] = "HEAD";
+  const relay_call::Outcome outcome = call(args, portal.base_url());
+  ASSERT_TRUE(outcome.ok) << outcome.text;
+  const relay_call::Reply reply = parse(outcome);
+  EXPECT_EQ(reply.body, "");
+  EXPECT_EQ(reply.headers.value("content-length", ""), "5000");
+  EXPECT_EQ(portal.requests().at(0).method, "HEAD");
+}
+
 TEST(PortalExchange, ResponseHeadersKeepTheFirstUsableValuePerName) {
   fake_portal::Server portal([](const fake_portal::Request&) {
     return fake_portal::Reply{200,
