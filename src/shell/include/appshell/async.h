@@ -3,7 +3,7 @@
 
 namespace appshell {
 
-// Runs `work` on the shell's worker pool (GLib threads), never on the caller's thread.
+// Runs `work` on a worker thread of its own, never on the caller's thread.
 // Nothing is kept of the task: it owns what its closure owns.
 void spawn_task(std::function<void()> work);
 
