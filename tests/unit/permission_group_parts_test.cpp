@@ -103,7 +103,7 @@ TEST(MenuModel, BuildErrorsAndDepth) {
   appshell::ResourceTable table;
   std::uint32_t next = 1;
   struct Case {
-    json spec;
+    json description;
     const char* error;
   } cases[] = {
       {json::array(), "a menu item must be described by an object"},
@@ -114,8 +114,8 @@ TEST(MenuModel, BuildErrorsAndDepth) {
       {{{"text", 5}}, "menu item 'text' must be a text"},
   };
   for (const auto& c : cases) {
-    auto item = appshell::build_menu_item(c.spec, table, next);
-    ASSERT_FALSE(item) << c.spec;
+    auto item = appshell::build_menu_item(c.description, table, next);
+    ASSERT_FALSE(item) << c.description;
     EXPECT_EQ(item.error(), c.error);
   }
   json deep = {{"kind", "submenu"}, {"id", "leaf"}};

@@ -15,8 +15,15 @@ using ItemResult = Result<std::shared_ptr<MenuItem>>;
 
 // A menu bar put into a window; the bar goes away with the window.
 struct WindowBar {
+  WindowBar() = default;
+  WindowBar(const WindowBar&) = delete;
+  WindowBar& operator=(const WindowBar&) = delete;
+  ~WindowBar() {
+    if (bar) g_object_remove_weak_pointer(G_OBJECT(bar), reinterpret_cast<gpointer*>(&bar));
+  }
+
   std::shared_ptr<MenuItem> menu;
-  GtkWidget* bar = nullptr;  // weak
+  GtkWidget* bar = nullptr;  // weak: GTK clears it when the bar is destroyed
   std::unique_ptr<ExportedMenu> exported;
 };
 
@@ -135,9 +142,9 @@ Result<GtkWindow*> arg_window(MenuState& state, const CommandRequest& request) {
 json created(const std::shared_ptr<MenuItem>& item) { return {{"rid", item->rid}, {"id", item->id}}; }
 
 void create(MenuState& state, CommandRequest& request) {
-  json spec = request.args;
-  if (!spec.contains("kind")) spec["kind"] = "menu";
-  auto item = build_menu_item(spec, state.services->resources, state.next_auto_id);
+  json description = request.args;
+  if (!description.contains("kind")) description["kind"] = "menu";
+  auto item = build_menu_item(description, state.services->resources, state.next_auto_id);
   if (!item) return request.responder.reject(item.error());
   answer(request, created(item.value()));
 }

@@ -17,17 +17,17 @@ std::shared_ptr<MenuItem> registered(std::shared_ptr<MenuItem> item, ResourceTab
   return item;
 }
 
-Result<bool> read_text(const json& spec, const char* key, std::string& into) {
-  auto it = spec.find(key);
-  if (it == spec.end() || it->is_null()) return true;
+Result<bool> read_text(const json& description, const char* key, std::string& into) {
+  auto it = description.find(key);
+  if (it == description.end() || it->is_null()) return true;
   if (!it->is_string()) return Result<bool>::failure(std::string("menu item '") + key + "' must be a text");
   into = it->get<std::string>();
   return true;
 }
 
-Result<bool> read_flag(const json& spec, const char* key, bool& into) {
-  auto it = spec.find(key);
-  if (it == spec.end() || it->is_null()) return true;
+Result<bool> read_flag(const json& description, const char* key, bool& into) {
+  auto it = description.find(key);
+  if (it == description.end() || it->is_null()) return true;
   if (!it->is_boolean()) return Result<bool>::failure(std::string("menu item '") + key + "' must be true or false");
   into = it->get<bool>();
   return true;
@@ -77,22 +77,22 @@ json MenuItem::describe() const {
           {"text", text},       {"enabled", enabled}, {"checked", checked}};
 }
 
-ItemResult build_menu_item(const json& spec, ResourceTable& table, std::uint32_t& next_auto_id, int depth) {
-  if (!spec.is_object()) return ItemResult::failure("a menu item must be described by an object");
+ItemResult build_menu_item(const json& description, ResourceTable& table, std::uint32_t& next_auto_id, int depth) {
+  if (!description.is_object()) return ItemResult::failure("a menu item must be described by an object");
   if (depth >= kMaxMenuDepth)
     return ItemResult::failure("menus nest at most " + std::to_string(kMaxMenuDepth) + " levels deep");
   auto item = std::make_shared<MenuItem>();
   std::string kind = "normal";
-  for (auto read : {read_text(spec, "kind", kind), read_text(spec, "id", item->id), read_text(spec, "text", item->text),
-                    read_text(spec, "accelerator", item->accelerator), read_flag(spec, "enabled", item->enabled),
-                    read_flag(spec, "checked", item->checked)})
+  for (auto read : {read_text(description, "kind", kind), read_text(description, "id", item->id), read_text(description, "text", item->text),
+                    read_text(description, "accelerator", item->accelerator), read_flag(description, "enabled", item->enabled),
+                    read_flag(description, "checked", item->checked)})
     if (!read) return ItemResult::failure(read.error());
   auto type = menu_kind(kind);
   if (!type) return ItemResult::failure("unknown menu item kind '" + kind + "'");
   item->type = *type;
   if (item->id.empty()) item->id = "item-" + std::to_string(next_auto_id++);
-  auto children = spec.find("items");
-  if (children != spec.end() && !children->is_null()) {
+  auto children = description.find("items");
+  if (children != description.end() && !children->is_null()) {
     if (!item->holds_children()) return ItemResult::failure("only menus and submenus hold items");
     if (!children->is_array()) return ItemResult::failure("menu 'items' must be a list");
     for (const json& entry : *children) {

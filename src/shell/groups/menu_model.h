@@ -48,7 +48,7 @@ inline constexpr int kMaxMenuDepth = 16;
 
 // Builds an item from a page's description: {kind, id?, text?, enabled?, checked?, accelerator?, items?}.
 // Children are further descriptions or rids of existing items. Every new item gets a rid in `table`.
-Result<std::shared_ptr<MenuItem>> build_menu_item(const nlohmann::json& spec, ResourceTable& table,
+Result<std::shared_ptr<MenuItem>> build_menu_item(const nlohmann::json& description, ResourceTable& table,
                                                   std::uint32_t& next_auto_id, int depth = 0);
 
 // An existing item named by its resource id, as a JSON number.

@@ -64,9 +64,13 @@ void get_all_webviews(GroupServices& services, CommandRequest& request) {
   answer(request, list);
 }
 
-Result<json> set_visible(WebKitWebView* view, const CommandRequest& request, bool visible) {
-  (void)request;
-  gtk_widget_set_visible(widget(view), visible);
+Result<json> hide(WebKitWebView* view, const CommandRequest&) {
+  gtk_widget_set_visible(widget(view), false);
+  return json();
+}
+
+Result<json> show(WebKitWebView* view, const CommandRequest&) {
+  gtk_widget_set_visible(widget(view), true);
   return json();
 }
 
@@ -127,8 +131,8 @@ std::unique_ptr<TableGroup> make_webview_group(const std::shared_ptr<GroupServic
       {"create_webview", unsupported("pages cannot create web views in this shell")},
       {"create_webview_window", unsupported("pages cannot create windows in this shell")},
       {"webview_close", unsupported("a web view closes with its window")},
-      {"webview_hide", on_webview(services, [](WebKitWebView* v, const CommandRequest& r) { return set_visible(v, r, false); })},
-      {"webview_show", on_webview(services, [](WebKitWebView* v, const CommandRequest& r) { return set_visible(v, r, true); })},
+      {"webview_hide", on_webview(services, hide)},
+      {"webview_show", on_webview(services, show)},
       {"set_webview_position", unsupported(kFillsWindow)},
       {"set_webview_size", unsupported(kFillsWindow)},
       {"set_webview_focus", on_webview(services, [](WebKitWebView* v, const CommandRequest&) -> Result<json> {
