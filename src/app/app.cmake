@@ -31,3 +31,17 @@ endfunction()
 
 pemblo_executable(pemblo-velmora "${PROJECT_SOURCE_DIR}/dist" "${CMAKE_CURRENT_LIST_DIR}/main.cpp")
 portal_relay_config(pemblo-velmora)
+
+# Installed: the program, its desktop entry and its icon in the hicolor theme. GTK 4 takes window icons
+# by theme name only, so the window names the icon after the identifier and the theme supplies the pixels.
+include(GNUInstallDirs)
+install(TARGETS pemblo-velmora RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/de.halvorine.pemblovelmora.desktop"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+foreach(size 16 24 32 48 64 256)
+  set(icon "${PROJECT_SOURCE_DIR}/icons/hicolor/${size}x${size}/apps/pemblo-velmora.png")
+  if(EXISTS "${icon}")
+    install(FILES "${icon}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
+            RENAME de.halvorine.pemblovelmora.png)
+  endif()
+endforeach()

@@ -37,6 +37,22 @@ namespace {
   std::abort();
 }
 
+// The user sees why the program ends; then the process stops as any start-up failure does.
+[[noreturn]] void show_error_and_stop(const std::string& text) {
+  std::fprintf(stderr, "appshell: %s\n", text.c_str());
+  std::fflush(stderr);
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
+                                             text.c_str());
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  GMainLoop* wait = g_main_loop_new(nullptr, FALSE);
+  g_signal_connect_swapped(dialog, "response", G_CALLBACK(g_main_loop_quit), wait);
+  g_signal_connect_swapped(dialog, "close-request", G_CALLBACK(g_main_loop_quit), wait);
+  gtk_window_present(GTK_WINDOW(dialog));
+  g_main_loop_run(wait);
+  std::abort();
+}
+
 std::string start_address(const std::string& app_path) {
   // "index.html" is the start page, which the origin's root serves.
   if (app_path.empty() || app_path == "index.html") return std::string(kAppOrigin) + "/";
@@ -225,6 +241,8 @@ AppBuilder& AppBuilder::builtin_groups(GroupFactory factory) {
 std::string AppBuilder::run(AppContext context) {
   if (!gtk_init_check()) return "the window system cannot be opened (no display)";
   if (!context.files) return "the application context carries no embedded file table";
+  // GTK 4 takes window icons from the icon theme, by name: the installed icon is named after the identifier.
+  gtk_window_set_default_icon_name(context.config.identifier.c_str());
 
   // Lives for the rest of the process: the loop below ends it with exit().
   auto* app = new App(std::move(context), invoke_key_, bridge_script_, std::move(plugins_), dispatcher_);
@@ -248,7 +266,7 @@ std::string AppBuilder::run(AppContext context) {
       [](gpointer data) -> gboolean {
         const auto* ready = static_cast<Ready*>(data);
         if (ready->hook)
-          if (auto done = ready->hook(*ready->app); !done) stop("appshell: the setup hook failed: " + done.error());
+          if (auto done = ready->hook(*ready->app); !done) show_error_and_stop("the setup hook failed: " + done.error());
         if (ready->app->windows_.empty()) g_main_loop_quit(ready->app->loop_);
         return G_SOURCE_REMOVE;
       },

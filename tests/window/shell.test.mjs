@@ -55,6 +55,20 @@ test("a command nobody takes and a message without the key are rejected with the
   assert.match(result.notText, /not a string/);
 });
 
+test("a link opening in a new tab goes through the URL-opening command; its scope refuses other schemes", async () => {
+  await app.eval(`(document.getElementById("blank").click(), true)`);
+  assert.equal(await app.waitForOpened((url) => url.includes("example.org")), "https://example.org/neu");
+  const refused = await app.run(`
+    const out = [];
+    for (const url of ["ftp://example.com/x", "file:///etc/passwd", "javascript:alert(1)", "HTTPS://example.com/"]) {
+      try { await window.__appshellInvoke("plugin:url-opener|open_url", { url }); out.push("opened " + url); }
+      catch (e) { out.push(String(e)); }
+    }
+    return out;`);
+  for (const text of refused) assert.match(text, /^url-opener: not allowed to open /);
+  assert.ok(!app.opened().some((url) => /^(ftp|file|javascript|HTTPS):/.test(url)));
+});
+
 test("closing the window ends the process with exit code 0", async () => {
   assert.equal(await app.close(), 0);
 });
