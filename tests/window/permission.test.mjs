@@ -78,6 +78,32 @@ test("the main window's own pages: granted commands answer, the rest are refused
   assert.deepEqual(app.opened(), [...allowedUrls, pathToFileURL(folder).href]);
 });
 
+test("every granted query answers on this platform, or says why it cannot", async () => {
+  const windowQueries = ["get_all_windows", "scale_factor", "inner_position", "outer_position", "inner_size",
+    "outer_size", "is_fullscreen", "is_minimized", "is_maximized", "is_focused", "is_decorated", "is_resizable",
+    "is_maximizable", "is_minimizable", "is_closable", "is_visible", "is_enabled", "is_always_on_top", "title",
+    "current_monitor", "primary_monitor", "available_monitors", "cursor_position", "theme"];
+  const unsupported = (name, why) => `command ${name} is not supported on this platform: ${why}`;
+  await check([
+    ...windowQueries.map((command) => ({ name: `plugin:window|${command}` })),
+    { name: "plugin:window|monitor_from_point", args: { x: 0, y: 0 } },
+    { name: "plugin:window|activity_name", error: unsupported("plugin:window|activity_name", "there are no activities on a desktop") },
+    { name: "plugin:window|scene_identifier", error: unsupported("plugin:window|scene_identifier", "there are no scenes on a desktop") },
+    { name: "plugin:webview|webview_position" },
+    { name: "plugin:webview|webview_size" },
+    { name: "plugin:webview|internal_toggle_devtools", error: "the developer tools are turned off for this web view" },
+    ...["name", "version", "identifier", "shell_version", "bundle_type", "supports_multiple_windows"]
+      .map((command) => ({ name: `plugin:app|${command}` })),
+    { name: "plugin:path|resolve_directory", args: { directory: "app_data" } },
+    { name: "plugin:path|join", args: { paths: ["/a", "b"] }, value: "/a/b" },
+  ]);
+  const monitors = (await call("plugin:window|available_monitors")).value;
+  assert.ok(monitors.length >= 1);
+  assert.deepEqual((await call("plugin:window|current_monitor")).value, monitors[0]);
+  const position = (await call("plugin:window|inner_position")).value;
+  assert.ok(Number.isInteger(position.x) && Number.isInteger(position.y), JSON.stringify(position));
+});
+
 test("events reach the listening page, and a new page starts without the old page's listeners", async () => {
   const first = await app.run(`
     const id = await window.__appshellInvoke("plugin:event|listen", { event: "ping" });
