@@ -1,6 +1,9 @@
 // The shell in a real window, on a fixture front end (tests/window/fixtures/shell).
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
 import { launchApp } from "./lib/app.mjs";
 
 let app;
@@ -67,6 +70,13 @@ test("a link opening in a new tab goes through the URL-opening command; its scop
     return out;`);
   for (const text of refused) assert.match(text, /^url-opener: not allowed to open /);
   assert.ok(!app.opened().some((url) => /^(ftp|file|javascript|HTTPS):/.test(url)));
+});
+
+test("a screenshot of the web view is a PNG file", async (t) => {
+  const dir = mkdtempSync(path.join(tmpdir(), "pemblo-shot-"));
+  t.after(() => rmSync(dir, { recursive: true, force: true }));
+  const file = await app.screenshot(path.join(dir, "shot.png"));
+  assert.deepEqual([...readFileSync(file).subarray(0, 4)], [0x89, 0x50, 0x4e, 0x47]);
 });
 
 test("closing the window ends the process with exit code 0", async () => {

@@ -16,6 +16,12 @@ void answer(const json& id, json value) { ControlChannel::send({{"id", id}, {"ok
 
 void fail(const json& id, const std::string& error) { ControlChannel::send({{"id", id}, {"ok", false}, {"error", error}}); }
 
+// An async step that gave nothing: the error's text, or `fallback` when there is none.
+void fail_with(const json& id, GError*& error, const char* fallback) {
+  fail(id, error ? error->message : fallback);
+  g_clear_error(&error);
+}
+
 struct Pending {
   json id;
 };
@@ -29,11 +35,7 @@ void evaluate(WebKitWebView* view, const json& id, const std::string& body) {
         std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
         GError* error = nullptr;
         JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (!value) {
-          fail(pending->id, error ? error->message : "evaluation failed");
-          g_clear_error(&error);
-          return;
-        }
+        if (!value) return fail_with(pending->id, error, "evaluation failed");
         json parsed = nullptr;
         if (!jsc_value_is_undefined(value)) {
           gchar* text = jsc_value_to_json(value, 0);
@@ -76,11 +78,7 @@ void screenshot(WebKitWebView* view, const json& id, const std::string& path) {
         std::unique_ptr<Shot> shot(static_cast<Shot*>(data));
         GError* error = nullptr;
         GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-        if (!texture) {
-          fail(shot->id, error ? error->message : "snapshot failed");
-          g_clear_error(&error);
-          return;
-        }
+        if (!texture) return fail_with(shot->id, error, "snapshot failed");
         const bool saved = gdk_texture_save_to_png(texture, shot->path.c_str());
         g_object_unref(texture);
         if (saved)
