@@ -45,6 +45,18 @@ test("an external https navigation is cancelled and handed to the opener with it
   assert.equal(await app.eval("location.href"), "appshell://localhost/");
 });
 
+test("a new-window request for an external address is cancelled and handed to the opener too", async () => {
+  await app.eval(`(() => {
+    const form = Object.assign(document.createElement("form"), { action: "https://example.net/form", target: "_blank" });
+    form.innerHTML = '<input name="q" value="1">';
+    document.body.append(form);
+    form.submit();
+    return true;
+  })()`);
+  assert.equal(await app.waitForOpened((url) => url.includes("example.net")), "https://example.net/form?q=1");
+  assert.equal(await app.eval("location.href"), "appshell://localhost/");
+});
+
 test("a command nobody takes and a message without the key are rejected with the shell's texts", async () => {
   const result = await app.run(`
     const out = {};
