@@ -28,13 +28,16 @@ class PendingReply {
   }
 
   // Main thread only.
-  void answer(bool ok, const std::string& text) {
+  void answer(bool ok, std::string text) {
     answered_ = true;
     if (!ok) {
       webkit_script_message_reply_return_error_message(reply_, text.c_str());
       return;
     }
-    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    // Replies can be tens of megabytes: the bytes are handed over, not copied.
+    auto* owned = new std::string(std::move(text));
+    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
+                                               [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
     JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
@@ -55,7 +58,7 @@ struct Attached {
 Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* context) {
   auto pending = std::make_shared<PendingReply>(reply, context);
   return Responder([pending](bool ok, std::string text) {
-    run_on_main([pending, ok, text = std::move(text)] { pending->answer(ok, text); });
+    run_on_main([pending, ok, text = std::move(text)]() mutable { pending->answer(ok, std::move(text)); });
   });
 }
 
