@@ -88,6 +88,8 @@ class App {
     });
     child.stderr.setEncoding("utf8");
     child.stderr.on("data", (chunk) => (this.stderr += chunk));
+    // A write after the process has gone fails; #request reports that itself.
+    child.stdio[3].on("error", () => {});
     createInterface({ input: child.stdio[3] }).on("line", (line) => this.#receive(JSON.parse(line)));
   }
 
@@ -117,6 +119,8 @@ class App {
 
   #request(op, fields = {}) {
     const id = this.#nextId++;
+    if (this.#child.exitCode !== null || this.#child.signalCode !== null)
+      return Promise.reject(new Error(`app has exited; cannot ${op}`));
     return new Promise((resolve, reject) => {
       this.#pending.set(id, { resolve, reject });
       this.#child.stdio[3].write(JSON.stringify({ id, op, ...fields }) + "\n");
