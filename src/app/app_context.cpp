@@ -1,25 +1,14 @@
 #include "app_context.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string_view>
 
+#include "appshell/fail_fast.h"
 #include "appshell/permissions.h"
 #include "window_icon.h"
 
 // The window icon's PNG, compiled in (empty when the build has no icon).
 extern const std::string_view WINDOW_ICON_PNG;
-
-namespace {
-
-[[noreturn]] void stop(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
-
-}  // namespace
 
 appshell::AppContext app_context(appshell::EmbeddedFiles files) {
   appshell::AppContext context;
@@ -28,7 +17,7 @@ appshell::AppContext app_context(appshell::EmbeddedFiles files) {
   context.default_window_icon = load_window_icon(WINDOW_ICON_PNG);
 
   auto version = appshell::parse_version(context.config.version);
-  if (!version) stop(version.error());
+  if (!version) appshell::fail_fast(version.error());
   context.package_info = {kProductName, std::move(version.value()), "Halvorine", "Pemblo App \u2013 Halvorine",
                           "pemblo-app"};
   context.permissions = std::make_shared<const appshell::PermissionSet>(appshell::build_app_permission_set());

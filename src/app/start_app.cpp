@@ -2,25 +2,18 @@
 
 #include <pthread.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 
 #include "app_context.h"
 #include "appshell/builtin_groups.h"
+#include "appshell/fail_fast.h"
 #include "dispatch_command.h"
 
 namespace {
 
 constexpr std::size_t kStartupStack = 8 * 1024 * 1024;  // the generated context code may need deep stacks
 constexpr const char* kStartupFailure = "Pemblo App konnte nicht gestartet werden";
-
-[[noreturn]] void stop(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
 
 struct StartupTask {
   appshell::EmbeddedFiles files;
@@ -43,7 +36,7 @@ appshell::AppContext build_context_on_startup_thread() {
   pthread_t thread;
   const int error = pthread_create(&thread, &attributes, startup_thread, &task);
   pthread_attr_destroy(&attributes);
-  if (error != 0) stop(std::string("no start-up thread with an 8 MiB stack could be created: ") + std::strerror(error));
+  if (error != 0) appshell::fail_fast(std::string("no start-up thread with an 8 MiB stack could be created: ") + std::strerror(error));
   pthread_join(thread, nullptr);
   return std::move(*task.slot);
 }
@@ -57,5 +50,5 @@ void start_app(std::unique_ptr<appshell::UrlOpenerService> url_service, appshell
       .setup(setup)
       .builtin_groups(appshell::builtin_groups);
   std::string error = builder.run(build_context_on_startup_thread());
-  stop(std::string(kStartupFailure) + ": " + error);
+  appshell::fail_fast(std::string(kStartupFailure) + ": " + error);
 }

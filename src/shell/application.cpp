@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "appshell/bridge_handler.h"
+#include "appshell/fail_fast.h"
 #include "appshell/file_scheme.h"
 #include "appshell/permissions.h"
 #include "appshell/profile.h"
@@ -30,12 +31,6 @@ struct App::Window {
 };
 
 namespace {
-
-[[noreturn]] void stop(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::abort();
-}
 
 // The user sees why the program ends; then the process stops as any start-up failure does.
 [[noreturn]] void show_error_and_stop(const std::string& text) {

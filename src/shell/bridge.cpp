@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "appshell/fail_fast.h"
 #include "appshell/text.h"
 
 namespace appshell {
@@ -50,8 +51,7 @@ bool same_key(std::string_view a, std::string_view b) {
 std::string draw_invoke_key() {
   unsigned char bytes[16];
   if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    std::fputs("appshell: the system random source gave no invoke key\n", stderr);
-    std::abort();
+    fail_fast("appshell: the system random source gave no invoke key");
   }
   std::string key;
   for (unsigned char b : bytes) {
