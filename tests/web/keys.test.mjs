@@ -173,9 +173,10 @@ test('key check: verdict per provider and status, exact messages, keys only to t
 test('key form: short keys are refused without a request, Enter submits only from the key field', async () => {
   const s = await openStudio(browser, server.origin, { keys: [FAL], fakes: fakeProviders({ status: 200 }) });
   await addForm(s.page);
-  const before = s.requests.length;
+  // Only key checks count: the page's own start-up loads (rate, price list, live prices) may still arrive.
+  const checks = () => s.requests.filter((r) => r.url.startsWith('https://api.openai.com/')).length;
   assert.deepEqual(await submitKey(s.page, 'openai', '   sk-1234   '), { text: 'Bitte einen gültigen API-Key einfügen.', cls: 'msg err' });
-  assert.equal(s.requests.length, before);
+  assert.equal(checks(), 0);
   assert.equal(await s.page.evaluate(() => added.length), 0);
   await s.page.fill('#t .kk', 'sk-12345');
   await s.page.press('#t .kl', 'Enter');
