@@ -3,7 +3,9 @@
 //   import { launchApp } from "./lib/app.mjs";
 //   const app = await launchApp();                 // fresh XDG_DATA_HOME / XDG_CONFIG_HOME / XDG_CACHE_HOME
 //   await app.waitForLoad("appshell://localhost/"); // a finished page load whose URI contains the text
+//   await app.waitForLoad("/x", { after: n });     // ... among the loads from index n on (n = app.loads().length)
 //   await app.eval("document.title");              // an expression; a promise is awaited; result as JSON
+//                                                  // (a script whose page navigates away never answers: it times out)
 //   await app.run("const r = await fetch('/x'); return r.status;");  // an async function body
 //   app.opened();                                  // URLs the URL-opening service was asked to open (recorded, never opened)
 //   await app.waitForOpened(url => url.includes("example.com"));
@@ -117,14 +119,16 @@ class App {
     else pending.reject(new Error(message.error));
   }
 
-  #request(op, fields = {}) {
+  // A script still running when its page goes away never answers, hence the time limit.
+  #request(op, fields = {}, timeout = DEFAULT_TIMEOUT) {
     const id = this.#nextId++;
     if (this.#child.exitCode !== null || this.#child.signalCode !== null)
       return Promise.reject(new Error(`app has exited; cannot ${op}`));
-    return new Promise((resolve, reject) => {
+    const answer = new Promise((resolve, reject) => {
       this.#pending.set(id, { resolve, reject });
       this.#child.stdio[3].write(JSON.stringify({ id, op, ...fields }) + "\n");
     });
+    return withTimeout(answer, timeout, `the answer to ${op}`).finally(() => this.#pending.delete(id));
   }
 
   #waitFor(check, what, timeout) {
@@ -142,9 +146,14 @@ class App {
     return this.#waitFor(() => (this.#ready ? true : undefined), "the app window", timeout);
   }
 
-  // Any finished load so far or later whose URI contains `uriPart`; resolves with that URI.
-  waitForLoad(uriPart = "", { timeout = DEFAULT_TIMEOUT } = {}) {
-    return this.#waitFor(() => this.#loads.find((u) => u.includes(uriPart)), `a load of ${uriPart}`, timeout);
+  // A finished load whose URI contains `uriPart`; resolves with that URI. Loads count from the start,
+  // or from index `after` (pass app.loads().length before an action to wait for a load it causes).
+  waitForLoad(uriPart = "", { timeout = DEFAULT_TIMEOUT, after = 0 } = {}) {
+    return this.#waitFor(
+      () => this.#loads.slice(after).find((u) => u.includes(uriPart)),
+      `a load of ${uriPart}`,
+      timeout,
+    );
   }
 
   loads() {
