@@ -20,12 +20,17 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
   var channel = handlers && handlers.@HANDLER@;
   if (!channel || window.@FUNCTION@) return;
   var send = channel.postMessage.bind(channel);
-  var stringify = JSON.stringify, parse = JSON.parse;
+  var stringify = JSON.stringify, parse = JSON.parse, create = Object.create;
   var key = "@KEY@";
   function invoke(cmd, args) {
     var text;
     try {
-      text = stringify({ key: key, cmd: cmd, args: args === undefined ? {} : args });
+      // No prototype: a toJSON that page scripts put on Object.prototype never sees the key.
+      var message = create(null);
+      message.key = key;
+      message.cmd = cmd;
+      message.args = args === undefined ? {} : args;
+      text = stringify(message);
     } catch (e) {
       return Promise.reject("bridge: arguments are not JSON: " + (e && e.message));
     }

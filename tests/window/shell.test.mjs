@@ -45,6 +45,16 @@ test("an external https navigation is cancelled and handed to the opener with it
   assert.equal(await app.eval("location.href"), "appshell://localhost/");
 });
 
+test("page scripts cannot read the invoke key through JSON hooks", async () => {
+  const seen = await app.run(`
+    const seen = [];
+    Object.prototype.toJSON = function () { if ("key" in this) seen.push(this.key); return this; };
+    try { await window.__appshellInvoke("no_such_command", {}); } catch (e) {}
+    delete Object.prototype.toJSON;
+    return seen;`);
+  assert.deepEqual(seen, []);
+});
+
 test("a new-window request for an external address is cancelled and handed to the opener too", async () => {
   await app.eval(`(() => {
     const form = Object.assign(document.createElement("form"), { action: "https://example.net/form", target: "_blank" });
