@@ -62,9 +62,11 @@ TEST(FileTable, LookupIsExactAndCaseSensitive) {
   EXPECT_EQ(appshell::find_file(appshell::FileTable{}, "/index.html"), nullptr);
 }
 
-TEST(FileTable, ScriptHashesAreQuotedSha256) {
-  // The fixture has no script; the generated list is then empty.
-  EXPECT_TRUE(fixture_files.script_hashes.empty());
+TEST(FileTable, ScriptHashesAreQuotedSha256OfEachScript) {
+  // probe.js is the fixture's only script; its digest was taken with openssl.
+  ASSERT_EQ(fixture_files.script_hashes.size(), 1u);
+  EXPECT_EQ(fixture_files.script_hashes[0], "'sha256-QHZtbVmtQ2f6Pkz/SMr/7PkViizk6N2yCZjuEfhq3m4='");
+  EXPECT_EQ(fixture_files.script_hashes[0].size(), 53u);
 }
 
 TEST(PerfectHash, PlacesEveryKeyOfALargeSetAtItsOwnPosition) {
