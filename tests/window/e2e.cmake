@@ -1,6 +1,7 @@
-# The studio end to end in the real window: a copy of dist/ whose provider table points every provider at one
-# loopback HTTPS fake, embedded in a harness of its own. The fake's origin is read from local storage, where the
-# test puts it, because the fake's port is only known when the test runs.
+# The shipped front end for the real-window tests: a copy of dist/ whose provider table points every provider at
+# one loopback HTTPS fake, so no window test reaches out to a real provider. The fake's origin is read from local
+# storage, where a test puts it, because the fake's port is only known when the test runs; without it the studio's
+# provider requests stay on the app's own origin.
 set(e2e_dist "${CMAKE_CURRENT_BINARY_DIR}/e2e-dist")
 set(e2e_page "pemblo-velmora/index.html")
 file(GLOB_RECURSE e2e_sources CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/dist/*")
@@ -13,7 +14,7 @@ file(READ "${PROJECT_SOURCE_DIR}/dist/${e2e_page}" e2e_text)
 string(REGEX MATCH "\nconst API = {[^}]*};\n" e2e_table "${e2e_text}")
 if(NOT e2e_table)
   # The rest of the project still configures; the end-to-end test then fails for want of its harness.
-  message(WARNING "e2e.cmake: no provider table 'const API = { ... };' in dist/${e2e_page}; no studio-e2e-harness")
+  message(WARNING "e2e.cmake: no provider table 'const API = { ... };' in dist/${e2e_page}; no pemblo-velmora-harness")
   return()
 endif()
 string(REPLACE "${e2e_table}" "
@@ -30,4 +31,4 @@ if(NOT e2e_old STREQUAL e2e_text)
   file(WRITE "${e2e_dist}/${e2e_page}" "${e2e_text}")
 endif()
 
-add_window_harness(studio-e2e-harness "${e2e_dist}")
+add_window_harness(pemblo-velmora-harness "${e2e_dist}")

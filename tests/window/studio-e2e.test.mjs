@@ -86,7 +86,7 @@ const until = (app, expression, what) => waitFor(() => app.eval(expression), wha
 let app, fake;
 before(async () => {
   fake = await startFake();
-  app = await launchApp({ harness: 'studio-e2e-harness', allowCertificates: [{ pem: path.join(tls, 'localhost.pem'), host: '127.0.0.1' }] });
+  app = await launchApp({ allowCertificates: [{ pem: path.join(tls, 'localhost.pem'), host: '127.0.0.1' }] });
   await app.waitForLoad('/pemblo-velmora/index.html');
 });
 after(async () => { await app?.kill(); await fake?.close(); });

@@ -16,7 +16,8 @@
 //   app.stderr;                                    // what the process wrote to stderr so far
 //
 // launchApp options:
-//   harness            name of a harness executable in $PEMBLO_HARNESS_DIR (default "pemblo-velmora-harness";
+//   harness            name of a harness executable in $PEMBLO_HARNESS_DIR (default "pemblo-velmora-harness": the
+//                      shipped front end with its providers on a loopback fake, see e2e.cmake;
 //                      "shell-fixture-harness" embeds tests/window/fixtures/shell; add_window_harness() makes more)
 //   xdgDataHome, xdgConfigHome   reuse folders (e.g. a second start on the same profile); default: fresh temp dirs
 //   allowCertificates  [{ pem, host }]: the harness's web view accepts that server certificate for that host
