@@ -143,7 +143,9 @@ test('key check: verdict per provider and status, exact messages, keys only to t
     let [text, cls] = verdict(p);
     if (verdict !== refused && !['fal', 'openai', 'google'].includes(p)) text += OTHERS;
     assert.deepEqual(got, { text, cls }, what);
-    const sent = s.requests.slice(before).filter((r) => r.method !== 'OPTIONS');
+    // The check is the request that carries this case's key; the page's own start-up loads may still arrive.
+    const carries = (r) => r.url.includes(encodeURIComponent(key)) || Object.values(r.headers).some((v) => v.includes(key));
+    const sent = s.requests.slice(before).filter((r) => r.method !== 'OPTIONS' && carries(r));
     if (status === null) assert.deepEqual(sent, [], what);
     else {
       const want = CHECK[p](key);
