@@ -79,7 +79,8 @@ std::string script_hash(const std::string& bytes) {
   return text;
 }
 
-// A C++ string literal for any bytes: printable ASCII as is, everything else as three-digit octal.
+// A C++ string literal for any bytes: printable ASCII as is (quote, backslash and "?" escaped), everything
+// else as three-digit octal.
 void write_literal(std::ostream& out, std::string_view bytes) {
   out << '"';
   std::size_t column = 0;
@@ -88,7 +89,7 @@ void write_literal(std::ostream& out, std::string_view bytes) {
       out << "\"\n\"";
       column = 0;
     }
-    if (c == '"' || c == '\\') {
+    if (c == '"' || c == '\\' || c == '?') {  // "\?" keeps "??x" from reading as a trigraph
       out << '\\' << c;
       column += 2;
     } else if (c >= 0x20 && c < 0x7f) {
