@@ -12,6 +12,7 @@ packages=(
   ca-certificates openssl
   xvfb xauth x11-utils
   chromium fonts-dejavu-core
+  python3
 )
 missing=()
 for p in "${packages[@]}"; do
