@@ -82,35 +82,50 @@ async function advanceUntil(page, done, step = 100) {
 }
 const pageNow = (page) => page.evaluate(() => Date.now());
 
+// The page's own (fake) clock at the moment each request leaves: a route handler runs a real delay later,
+// while the test may already have moved the clock on.
+const recordSendTimes = () => {
+  window.sendTimes = [];
+  const platformFetch = window.fetch;
+  window.fetch = function (input, init) {
+    window.sendTimes.push([String(input?.url ?? input), Date.now()]);
+    return platformFetch.call(this, input, init);
+  };
+};
+const sentAt = async (page, url, nth = 0) =>
+  (await page.evaluate(() => window.sendTimes)).filter(([u]) => u === url)[nth]?.[1];
+
 test('fal polls: first poll after 1.2 s (images) or 4 s (videos), one poll at a time, never before the reply', async () => {
-  for (const [kind, model, interval] of [['image', 'flux-schnell', 1200], ['video', 'luma', 4000]]) {
-    const times = {};
+  const statusUrl = 'https://queue.fal.run/r/status';
+  for (const [kind, model, ep, interval] of [['image', 'flux-schnell', 'fal-ai/flux/schnell', 1200], ['video', 'luma', 'fal-ai/luma-dream-machine', 4000]]) {
+    const seen = { first: false, second: false };
     let release;
     const held = new Promise((ok) => { release = ok; });
     const fal = falQueue({
-      submit: async (route) => {
-        times.submit = await pageNow(page);
-        return json(route, 200, { status_url: 'https://queue.fal.run/r/status', response_url: 'https://queue.fal.run/r' });
-      },
-      polls: [async (route) => { times.first = await pageNow(page); await held; return json(route, 200, { status: 'IN_PROGRESS' }); },
-        async (route) => { times.second = await pageNow(page); return json(route, 200, { status: 'COMPLETED' }); }],
+      submit: { status_url: statusUrl, response_url: 'https://queue.fal.run/r' },
+      polls: [async (route) => { seen.first = true; await held; return json(route, 200, { status: 'IN_PROGRESS' }); },
+        (route) => { seen.second = true; return json(route, 200, { status: 'COMPLETED' }); }],
     });
-    const { page, context } = await openStudio(browser, server.origin, { keys: [KEY.fal], fakes: fal.fakes, clock: true });
+    const { page, context } = await openStudio(browser, server.origin, { keys: [KEY.fal], fakes: fal.fakes, clock: true, init: recordSendTimes });
     await page.clock.pauseAt((await pageNow(page)) + 1000);
     await choose(page, { kind, model, prompt: 'Ein Fuchs' });
     await startRun(page);
-    await advanceUntil(page, () => times.first !== undefined);
-    assert.ok(times.first - times.submit >= interval, `${kind}: ${JSON.stringify(times)}`);
+    await advanceUntil(page, () => seen.first);
+    const submitted = await sentAt(page, 'https://queue.fal.run/' + ep);
+    const firstPoll = await sentAt(page, statusUrl);
+    assert.ok(firstPoll - submitted >= interval, `${kind}: submitted ${submitted}, first poll ${firstPoll}`);
     // While the first poll waits for its reply, no second one goes out, however long that takes.
     await page.clock.runFor(30000);
     assert.equal(fal.log.filter((r) => r.url.endsWith('/status')).length, 1);
     const replied = await pageNow(page);
     release();
-    // The progress counts from the submission's reply: the interval (plus less than one step) and the 30 s held.
+    // The progress counts from the submission's reply, which the first poll followed by exactly the interval.
     await advanceUntil(page, async () => (await page.textContent('#msg')).endsWith(' s'), 0);
-    assert.equal(await page.textContent('#msg'), `${kind === 'video' ? 'Video' : 'Bild'} wird erzeugt … ${Math.round((interval + 30000) / 1000)} s`);
-    await advanceUntil(page, () => times.second !== undefined);
-    assert.ok(times.second - replied >= interval, `${kind}: ${JSON.stringify(times)}`);
+    const seconds = Math.round((replied - (firstPoll - interval)) / 1000);
+    assert.ok(seconds >= Math.round((interval + 30000) / 1000), `${kind}: ${seconds} s`);
+    assert.equal(await page.textContent('#msg'), `${kind === 'video' ? 'Video' : 'Bild'} wird erzeugt … ${seconds} s`);
+    await advanceUntil(page, () => seen.second);
+    assert.ok((await sentAt(page, statusUrl, 1)) - replied >= interval, kind);
     await advanceUntil(page, async () => (await page.textContent('#msg')) === '✓ Fertig.');
     await context.close();
   }

@@ -173,11 +173,15 @@ test('particle button: canvas around the button, idle sparks from its bottom edg
   const c = await canvasInfo(page);
   assert.ok(c.first);
   assert.deepEqual([c.cw, c.ch], [c.goW + 60, c.goH + 80]);
-  await page.waitForFunction(() => window.sparks.length > 0);
-  const [x, y, r] = await page.evaluate(() => window.sparks[0]);
-  assert.ok(x >= 30 - 0.2 && x <= c.cw - 30 + 0.2, `x ${x}`);
-  assert.ok(y >= c.ch - 44 - 0.8 && y <= c.ch - 44 - 0.25, `y ${y} rises from 4 px above the bottom edge`);
-  assert.ok(r >= 0.6 && r <= 1.8, `radius ${r}`);
+  // Sparks born while the studio was still hidden (a canvas of no size) may still be rising; a spark drawn in
+  // its first frame sits 0.25 to 0.8 px above the line 4 px over the button's bottom edge.
+  const fresh = () => page.evaluate((ch) => window.sparks.filter(([, y]) => y >= ch - 44 - 0.8 && y <= ch - 44 - 0.25), c.ch);
+  await page.evaluate(() => { window.sparks.length = 0; });
+  await page.waitForFunction((ch) => window.sparks.some(([, y]) => y >= ch - 44 - 0.8 && y <= ch - 44 - 0.25), c.ch);
+  for (const [x, , r] of await fresh()) {
+    assert.ok(x >= 30 - 0.2 && x <= c.cw - 30 + 0.2, `x ${x}`);
+    assert.ok(r >= 0.6 && r <= 1.8, `radius ${r}`);
+  }
   await page.evaluate(() => { window.sparks.length = 0; $('go').click(); });
   await frames(page, 1);
   const near = await page.evaluate(({ cw, ch }) => window.sparks.filter(([sx, sy, sr]) =>
