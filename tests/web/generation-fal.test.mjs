@@ -149,7 +149,8 @@ test('fal polls: the 20-minute limit is tested after the status', async () => {
     const polls = () => fal.log.filter((r) => r.url.endsWith('/status')).length;
     await advanceUntil(page, () => polls() === 1);
     await advanceUntil(page, async () => (await page.textContent('#msg')) !== 'Auftrag wird gesendet …', 0);
-    assert.match(await page.textContent('#msg'), /^(In der Warteschlange …|Bild wird erzeugt … 1 s)$/);
+    // The exact seconds are the timing test's; here the clock may have run on while the poll was on its way.
+    assert.match(await page.textContent('#msg'), /^(In der Warteschlange …|Bild wird erzeugt … \d+ s)$/);
     await page.clock.fastForward(20 * 60 * 1000);
     await advanceUntil(page, async () => /ok|err/.test(await page.getAttribute('#msg', 'class')), 0);
     assert.deepEqual(await page.$eval('#msg', (m) => ({ text: m.textContent, cls: m.className })), { text: row.text, cls: row.cls });
