@@ -63,8 +63,9 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  // An address the hook cannot be asked about is never let in.
   const auto target = parse_url(uri ? uri : "");
-  if (!target || record->on_navigation(*target))
+  if (target && record->on_navigation(*target))
     webkit_policy_decision_use(decision);
   else
     webkit_policy_decision_ignore(decision);

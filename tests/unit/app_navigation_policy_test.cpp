@@ -29,6 +29,11 @@ TEST(NavigationPolicy, Table) {
       {"http://localhost.evil.com/", false, "http://localhost.evil.com/"},
       {"http://127.0.0.1:8080/", false, "http://127.0.0.1:8080/"},
       {"http://[::1]/", false, "http://[::1]/"},
+      {"http://127.0.0.1:8080/x%zz", false, "http://127.0.0.1:8080/x%zz"},
+      {"https://example.com/?q=%", false, "https://example.com/?q=%"},
+      {"https://example.com/#%", false, "https://example.com/#%"},
+      {"http://localhost:5173/x%zz?q=%#%", true, nullptr},
+      {"data:text/html,100%", true, nullptr},
       {"ftp://example.com/file", true, nullptr},
       {"ws://example.com/socket", true, nullptr},
   };

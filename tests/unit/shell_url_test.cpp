@@ -16,6 +16,12 @@ TEST(ParseUrl, SchemeHostAndText) {
       {"about:blank", "about", std::nullopt},
       {"http://[::1]:80/", "http", "[::1]"},
       {"appshell://localhost/index.html", "appshell", "localhost"},
+      // A "%" that starts no escape is kept by the web view, so it is read here too.
+      {"http://Example.COM/x%zz", "http", "example.com"},
+      {"https://example.com/?q=%", "https", "example.com"},
+      {"https://example.com/#%", "https", "example.com"},
+      {"http://u%zz:p%@localhost/a%", "http", "localhost"},
+      {"data:text/html,100% sicher", "data", std::nullopt},
   };
   for (const auto& c : cases) {
     const auto url = appshell::parse_url(c.text);
@@ -24,7 +30,9 @@ TEST(ParseUrl, SchemeHostAndText) {
     EXPECT_EQ(url->host, c.host) << c.text;
     EXPECT_EQ(url->text, c.text);
   }
-  EXPECT_FALSE(appshell::parse_url("no scheme here"));
+  // The last: a host that holds a zero byte once decoded.
+  for (const char* unreadable : {"", "no scheme here", "http://example.com:99999/", "foo://a%00b/"})
+    EXPECT_FALSE(appshell::parse_url(unreadable)) << unreadable;
 }
 
 TEST(LocalOrigin, OnlyTheShellsOwnOrigin) {

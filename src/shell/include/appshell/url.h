@@ -12,7 +12,8 @@ struct Url {
   std::string text;                 // the full serialised address
 };
 
-// Nothing for a text that is not an absolute URL.
+// Read as leniently as the web view reads addresses (a "%" that starts no escape stays as it is); nothing for a
+// text that is still not an absolute URL.
 std::optional<Url> parse_url(std::string_view text);
 
 // Whether a page address is on the application-local origin appshell://localhost.
