@@ -12,6 +12,7 @@ std::string_view failure_name(PortalFailure kind) {
     case PortalFailure::io: return "io";
     case PortalFailure::protocol: return "protocol";
     case PortalFailure::too_many_redirects: return "too many redirects";
+    case PortalFailure::insecure_redirect: return "insecure redirect";
     case PortalFailure::decode: return "decode";
     case PortalFailure::request: return "request";
   }

@@ -16,6 +16,7 @@ enum class PortalFailure {
   io,
   protocol,
   too_many_redirects,
+  insecure_redirect,
   decode,
   request,
 };

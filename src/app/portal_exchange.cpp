@@ -55,7 +55,9 @@ appshell::Result<PortalAnswer> portal_exchange(PortalRequest page) {
       if (followed == MAX_REDIRECTS)
         return Result::failure(failure_text(request.url, PortalFailure::too_many_redirects,
                                             "more than " + std::to_string(MAX_REDIRECTS) + " redirects"));
-      if (follow_redirect(request, response.value())) continue;
+      appshell::Result<bool> followed_one = follow_redirect(request, response.value());
+      if (!followed_one) return Result::failure(followed_one.error());
+      if (followed_one.value()) continue;
     }
     IncomingResponse& answer = response.value();
     return PortalAnswer{answer.status, response_header_map(answer.headers), std::move(answer.body)};

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "portal_error.h"
+
 namespace {
 
 struct UrlDeleter {
@@ -48,13 +50,17 @@ std::optional<std::string> follow_up_method(std::uint16_t status, const std::str
 
 }  // namespace
 
-bool follow_redirect(OutgoingRequest& request, const IncomingResponse& response) {
+appshell::Result<bool> follow_redirect(OutgoingRequest& request, const IncomingResponse& response) {
   std::optional<std::string> method = follow_up_method(response.status, request.method);
   if (!method) return false;
   const HeaderField* location = find_header(response.headers, "location");
   if (!location) return false;
   std::optional<std::string> target = resolve_location(request.url, trim_blanks(location->value));
   if (!target) return false;
+  // The page's headers go along, API keys among them; the resolved URL's scheme is in lower case.
+  if (!target->starts_with("https://"))
+    return appshell::Result<bool>::failure(
+        failure_text(request.url, PortalFailure::insecure_redirect, *target + " is not an https address"));
 
   request.method = std::move(*method);
   request.url = std::move(*target);

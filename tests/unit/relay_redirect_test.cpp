@@ -89,12 +89,10 @@ TEST(PortalRedirects, MethodAndBodyOfTheFollowUp) {
   }
 }
 
-TEST(PortalRedirects, OtherHostsAndPlainHttpAreFollowedWithoutCredentials) {
-  fake_portal::Server plain(
-      [](const fake_portal::Request&) { return fake_portal::Reply{200, {}, "plain end"}; },
-      fake_portal::Transport::plain);
+TEST(PortalRedirects, OtherHttpsHostsAreFollowedWithoutCredentials) {
+  fake_portal::Server last([](const fake_portal::Request&) { return fake_portal::Reply{200, {}, "far end"}; });
   fake_portal::Server other([&](const fake_portal::Request&) {
-    return fake_portal::Reply{307, {{"Location", plain.base_url(true) + "end?x=1"}}, ""};
+    return fake_portal::Reply{307, {{"Location", last.base_url(true) + "end?x=1"}}, ""};
   });
   fake_portal::Server portal([&](const fake_portal::Request&) {
     return fake_portal::Reply{302, {{"Location", other.base_url(true) + "next"}}, ""};
@@ -103,16 +101,54 @@ TEST(PortalRedirects, OtherHostsAndPlainHttpAreFollowedWithoutCredentials) {
   args["headers"] = {{"Authorization", "Bearer secret"}, {"cookie", "s=1"}, {"X-Keep", "yes"}};
   const relay_call::Outcome outcome = call(args, portal.base_url());
   ASSERT_TRUE(outcome.ok) << outcome.text;
-  EXPECT_EQ(parse(outcome).body, "plain end");
+  EXPECT_EQ(parse(outcome).body, "far end");
 
   EXPECT_EQ(portal.requests().at(0).header("authorization"), "Bearer secret");
-  for (const fake_portal::Server* hop : {&other, &plain}) {
+  for (const fake_portal::Server* hop : {&other, &last}) {
     const fake_portal::Request seen = hop->requests().at(0);
     EXPECT_FALSE(seen.header("authorization"));
     EXPECT_FALSE(seen.header("cookie"));
     EXPECT_EQ(seen.header("x-keep"), "yes");
   }
-  EXPECT_EQ(plain.requests().at(0).target, "/end?x=1");
+  EXPECT_EQ(last.requests().at(0).target, "/end?x=1");
+}
+
+// The page's headers, its API keys among them, would go along with a follow-up: they never leave TLS.
+TEST(PortalRedirects, RedirectAwayFromHttpsIsRefusedBeforeAnythingIsSent) {
+  fake_portal::Server plain([](const fake_portal::Request&) { return fake_portal::Reply{200, {}, "in the clear"}; },
+                            fake_portal::Transport::plain);
+  const std::string port = std::to_string(plain.port());
+  struct Case {
+    int status;
+    std::string location;
+    bool second_hop;  // first an https redirect to another host, then this one
+  };
+  const std::vector<Case> cases = {
+      {302, "http://127.0.0.1:" + port + "/end", false},  // another host
+      {307, "http://localhost:" + port + "/end", false},  // the same host, plain http
+      {308, "HTTP://LOCALHOST:" + port + "/end", false},
+      {301, "http://localhost:" + port + "/end", true},
+      {303, "ftp://localhost:" + port + "/end", false},
+  };
+  for (const Case& c : cases) {
+    fake_portal::Server hop([&](const fake_portal::Request&) {
+      return fake_portal::Reply{c.status, {{"Location", c.location}}, ""};
+    });
+    fake_portal::Server portal([&](const fake_portal::Request&) {
+      const std::string next = c.second_hop ? hop.base_url(true) + "hop" : c.location;
+      return fake_portal::Reply{c.second_hop ? 302 : c.status, {{"Location", next}}, ""};
+    });
+    json args = request(portal, "api/start");
+    args["headers"] = {{"x-api-key", "k1"}, {"x-goog-api-key", "k2"}, {"proxy-authorization", "Basic k3"}};
+    const relay_call::Outcome outcome = call(args, portal.base_url());
+    EXPECT_TRUE(outcome.answered) << c.location;
+    EXPECT_FALSE(outcome.ok) << c.location << ": " << outcome.text;
+    const std::string redirected_from = c.second_hop ? hop.base_url(true) + "hop" : portal.base_url() + "api/start";
+    EXPECT_EQ(outcome.text.rfind(redirected_from + ": insecure redirect: ", 0), 0u) << outcome.text;
+    EXPECT_NE(outcome.text.find(":" + port + "/end is not an https address"), std::string::npos) << outcome.text;
+    EXPECT_EQ(hop.requests().size(), c.second_hop ? 1u : 0u) << c.location;
+  }
+  EXPECT_EQ(plain.connections(), 0);
 }
 
 TEST(PortalRedirects, RelativeLocationIsResolvedAgainstTheCurrentUrl) {
