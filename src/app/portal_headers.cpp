@@ -59,6 +59,8 @@ appshell::StringMap response_header_map(const HeaderFields& fields) {
   appshell::StringMap map;
   std::unordered_set<std::string> decided;
   for (const HeaderField& field : fields) {
+    // Anything but a token (a byte of 0x80 or more, a blank before the colon) is no header name a page can read.
+    if (!is_http_token(field.name)) continue;
     std::string name = ascii_lower(field.name);
     if (!decided.insert(name).second) continue;  // only the first line of a name counts
     std::string_view value = trim_blanks(field.value);

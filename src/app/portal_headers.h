@@ -26,6 +26,6 @@ bool is_plain_header_value(std::string_view value);
 const HeaderField* find_header(const HeaderFields& fields, std::string_view name);
 void remove_headers(HeaderFields& fields, std::string_view name);
 
-// Lower-case name to the trimmed value of the first line of that name; a name whose first value holds anything
-// but tab and 0x20 to 0x7E gets no entry, even if a later line of that name would do.
+// Lower-case name to the trimmed value of the first line of that name; a name that is not an HTTP token, or whose
+// first value holds anything but tab and 0x20 to 0x7E, gets no entry, even if a later line of that name would do.
 appshell::StringMap response_header_map(const HeaderFields& fields);

@@ -218,6 +218,26 @@ TEST(PortalExchange, ResponseHeadersKeepTheFirstUsableValuePerName) {
   EXPECT_NE(outcome.text.find("\"body\":\"\""), std::string::npos);
 }
 
+TEST(PortalExchange, ResponseHeaderNamesThatAreNotTokensGetNoEntry) {
+  fake_portal::Server portal([](const fake_portal::Request&) {
+    return fake_portal::Reply{200,
+                              {{"X-Caf\xc3\xa9", "utf-8 name"},
+                               {"X-Latin\xe9", "not even utf-8"},
+                               {"X-\x80", "lone byte"},
+                               {"X(Paren)", "delimiter"},
+                               {"X-Blank ", "blank before the colon"},
+                               {"X-Fine", "kept"}},
+                              "body"};
+  });
+  const relay_call::Outcome outcome = call(get(portal, "api"), portal.base_url());
+  ASSERT_TRUE(outcome.ok) << outcome.text;
+  const relay_call::Reply reply = parse(outcome);  // throws unless the reply is valid JSON
+  EXPECT_EQ(reply.body, "body");
+  EXPECT_EQ(reply.headers.value("x-fine", ""), "kept");
+  for (const auto& [name, value] : reply.headers.items())
+    EXPECT_TRUE(name == "x-fine" || name == "content-length" || name == "connection") << name << ": " << value;
+}
+
 TEST(PortalExchange, BodyIsCutAtTheLimitWithoutError) {
   const std::string whole = pattern(MAX_REPLY_BODY_BYTES + 1);
   for (std::size_t size : {MAX_REPLY_BODY_BYTES, MAX_REPLY_BODY_BYTES + 1}) {
