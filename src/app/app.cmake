@@ -1,5 +1,6 @@
 # The program's own start-up, context, main window and navigation policy, and its executable.
 include("${CMAKE_CURRENT_LIST_DIR}/relay.cmake")  # portal_relay_config(), needed below
+include("${CMAKE_CURRENT_LIST_DIR}/build_info.cmake")  # PEMBLO_IDENTIFIER, needed below
 
 add_library(pemblo_app STATIC
   "${CMAKE_CURRENT_LIST_DIR}/app_context.cpp"
@@ -9,7 +10,7 @@ add_library(pemblo_app STATIC
   "${CMAKE_CURRENT_LIST_DIR}/window_icon.cpp"
 )
 target_include_directories(pemblo_app PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
-target_link_libraries(pemblo_app PUBLIC appshell appshell_groups portal_relay desktop_script)
+target_link_libraries(pemblo_app PUBLIC appshell appshell_groups portal_relay desktop_script pemblo_build_info)
 
 # The window icon's pixels come from icons/icon.png when the build has it.
 file(GLOB window_icon_png CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/icons/icon.png")
@@ -36,12 +37,12 @@ portal_relay_config(pemblo-velmora)
 # by theme name only, so the window names the icon after the identifier and the theme supplies the pixels.
 include(GNUInstallDirs)
 install(TARGETS pemblo-velmora RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES "${CMAKE_CURRENT_LIST_DIR}/de.halvorine.pemblovelmora.desktop"
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/${PEMBLO_IDENTIFIER}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 foreach(size 16 24 32 48 64 256)
   set(icon "${PROJECT_SOURCE_DIR}/icons/hicolor/${size}x${size}/apps/pemblo-velmora.png")
   if(EXISTS "${icon}")
     install(FILES "${icon}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
-            RENAME de.halvorine.pemblovelmora.png)
+            RENAME ${PEMBLO_IDENTIFIER}.png)
   endif()
 endforeach()

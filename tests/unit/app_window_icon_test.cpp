@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app_context.h"
 #include "appshell/permissions.h"
 #include "window_icon.h"
@@ -32,11 +34,12 @@ TEST(AppContext, CarriesTheProgramsValues) {
   const auto context = app_context(embedded_files);
   EXPECT_EQ(context.config.product_name, "Pemblo Velmora");
   EXPECT_EQ(context.config.identifier, "de.halvorine.pemblovelmora");
+  EXPECT_EQ(context.config.version, PROJECT_VERSION_TEXT);
   EXPECT_EQ(context.package_info.name, "Pemblo Velmora");
-  EXPECT_EQ(context.package_info.version.major, 1u);
-  EXPECT_EQ(context.package_info.version.minor, 0u);
-  EXPECT_EQ(context.package_info.version.patch, 0u);
-  EXPECT_TRUE(context.package_info.version.pre_release.empty());
+  const auto& version = context.package_info.version;
+  EXPECT_EQ(std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch),
+            PROJECT_VERSION_TEXT);
+  EXPECT_TRUE(version.pre_release.empty());
   EXPECT_EQ(context.package_info.description, "Pemblo App \u2013 Halvorine");
   ASSERT_TRUE(context.files);
   EXPECT_NE(appshell::find_file(context.files->table, "/index.html"), nullptr);

@@ -15,6 +15,8 @@
 //   const code = await app.close();                // closes the main window, resolves with the exit code
 //   app.stderr;                                    // what the process wrote to stderr so far
 //
+//   buildVersion()                                 // project(VERSION) of the build under test
+//
 // launchApp options:
 //   harness            name of a harness executable in $PEMBLO_HARNESS_DIR (default "pemblo-velmora-harness": the
 //                      shipped front end with its providers on a loopback fake, see e2e.cmake;
@@ -38,6 +40,12 @@ function harnessPath(name) {
   const dir = process.env.PEMBLO_HARNESS_DIR;
   if (!dir) throw new Error("PEMBLO_HARNESS_DIR is not set (run the window tests through ctest)");
   return path.join(dir, name);
+}
+
+export function buildVersion() {
+  const version = process.env.PEMBLO_VERSION;
+  if (!version) throw new Error("PEMBLO_VERSION is not set (run the window tests through ctest)");
+  return version;
 }
 
 function withTimeout(promise, ms, what) {
