@@ -6,7 +6,7 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   build-essential cmake pkg-config
-  libgtk-4-dev libwebkitgtk-6.0-dev
+  libgtk-4-dev libwebkitgtk-6.0-dev libglib2.0-dev-bin
   libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libssl-dev zlib1g-dev
   libgtest-dev googletest
   ca-certificates openssl

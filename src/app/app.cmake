@@ -1,5 +1,6 @@
 # The program's own start-up, context, main window and navigation policy, and its executable.
 include("${CMAKE_CURRENT_LIST_DIR}/relay.cmake")  # portal_relay_config(), needed below
+include("${CMAKE_CURRENT_LIST_DIR}/build_info.cmake")  # PEMBLO_IDENTIFIER, needed below
 
 add_library(pemblo_app STATIC
   "${CMAKE_CURRENT_LIST_DIR}/app_context.cpp"
@@ -9,17 +10,43 @@ add_library(pemblo_app STATIC
   "${CMAKE_CURRENT_LIST_DIR}/window_icon.cpp"
 )
 target_include_directories(pemblo_app PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
-target_link_libraries(pemblo_app PUBLIC appshell appshell_groups portal_relay desktop_script)
+target_link_libraries(pemblo_app PUBLIC appshell appshell_groups portal_relay desktop_script pemblo_build_info)
 
-# The window icon's pixels come from icons/icon.png when the build has it.
-file(GLOB window_icon_png CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/icons/icon.png")
-if(window_icon_png)
-  embed_text(pemblo_app WINDOW_ICON_PNG "${window_icon_png}")
-else()
-  file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/no_window_icon.cpp" CONTENT
-       "#include <string_view>\nextern const std::string_view WINDOW_ICON_PNG;\nconst std::string_view WINDOW_ICON_PNG;\n")
-  target_sources(pemblo_app PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/no_window_icon.cpp")
+# The window's icons, compiled in as a GResource under the identifier's resource path, where the shell adds them
+# to the icon theme: the window has its icon also when the program runs uninstalled. The hicolor sizes are the
+# ones installed below; icons/icon.png, the largest, lies at the path's root: the theme's last resort, should it
+# not take the sized folders, and the source of the context's window icon pixels.
+set(hicolor_icon_sizes 16 24 32 48 64 256)
+string(REPLACE "." "/" icon_resource_prefix "/${PEMBLO_IDENTIFIER}/icons")
+set(icon_resource_files "")
+set(icon_resource_sources "")
+foreach(size ${hicolor_icon_sizes})
+  set(icon "hicolor/${size}x${size}/apps/pemblo-velmora.png")
+  if(EXISTS "${PROJECT_SOURCE_DIR}/icons/${icon}")
+    string(APPEND icon_resource_files "    <file alias=\"${size}x${size}/apps/${PEMBLO_IDENTIFIER}.png\">${icon}</file>\n")
+    list(APPEND icon_resource_sources "${PROJECT_SOURCE_DIR}/icons/${icon}")
+  endif()
+endforeach()
+if(EXISTS "${PROJECT_SOURCE_DIR}/icons/icon.png")
+  string(APPEND icon_resource_files "    <file alias=\"${PEMBLO_IDENTIFIER}.png\">icon.png</file>\n")
+  list(APPEND icon_resource_sources "${PROJECT_SOURCE_DIR}/icons/icon.png")
 endif()
+set(icon_resource_xml "${CMAKE_CURRENT_BINARY_DIR}/window_icons.gresource.xml")
+file(CONFIGURE OUTPUT "${icon_resource_xml}" CONTENT "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
+<gresources>
+  <gresource prefix=\"${icon_resource_prefix}\">
+${icon_resource_files}  </gresource>
+</gresources>
+")
+find_program(GLIB_COMPILE_RESOURCES glib-compile-resources REQUIRED)
+set(icon_resource_c "${CMAKE_CURRENT_BINARY_DIR}/window_icons_resource.c")
+add_custom_command(
+  OUTPUT "${icon_resource_c}"
+  COMMAND "${GLIB_COMPILE_RESOURCES}" --sourcedir "${PROJECT_SOURCE_DIR}/icons" --generate-source --manual-register
+          --c-name window_icons --target "${icon_resource_c}" "${icon_resource_xml}"
+  DEPENDS "${icon_resource_xml}" ${icon_resource_sources}
+  COMMENT "Compiling the window icons into a resource")
+target_sources(pemblo_app PRIVATE "${icon_resource_c}")
 
 # pemblo_executable(<target> <front-end folder> <main source>): the program with a given front end.
 # The portal constants are set by the caller (portal_relay_config or portal_relay_test_config).
@@ -36,12 +63,12 @@ portal_relay_config(pemblo-velmora)
 # by theme name only, so the window names the icon after the identifier and the theme supplies the pixels.
 include(GNUInstallDirs)
 install(TARGETS pemblo-velmora RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES "${CMAKE_CURRENT_LIST_DIR}/de.halvorine.pemblovelmora.desktop"
+install(FILES "${CMAKE_CURRENT_LIST_DIR}/${PEMBLO_IDENTIFIER}.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-foreach(size 16 24 32 48 64 256)
+foreach(size ${hicolor_icon_sizes})
   set(icon "${PROJECT_SOURCE_DIR}/icons/hicolor/${size}x${size}/apps/pemblo-velmora.png")
   if(EXISTS "${icon}")
     install(FILES "${icon}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps"
-            RENAME de.halvorine.pemblovelmora.png)
+            RENAME ${PEMBLO_IDENTIFIER}.png)
   endif()
 endforeach()

@@ -1,20 +1,18 @@
 #include "app_context.h"
 
 #include <memory>
-#include <string_view>
 
 #include "appshell/fail_fast.h"
 #include "appshell/permissions.h"
+#include "build_info.h"
 #include "window_icon.h"
-
-// The window icon's PNG, compiled in (empty when the build has no icon).
-extern const std::string_view WINDOW_ICON_PNG;
 
 appshell::AppContext app_context(appshell::EmbeddedFiles files) {
   appshell::AppContext context;
-  context.config = {kProductName, "1.0.0", kIdentifier, "../dist", {"icons/icon.ico", "icons/icon.png"}};
+  context.config = {kProductName, kVersion, kIdentifier, "../dist", {"icons/icon.ico", "icons/icon.png"}};
   context.files = std::make_unique<const appshell::EmbeddedFiles>(files);
-  context.default_window_icon = load_window_icon(WINDOW_ICON_PNG);
+  register_window_icons();
+  context.default_window_icon = compiled_in_window_icon();
 
   auto version = appshell::parse_version(context.config.version);
   if (!version) appshell::fail_fast(version.error());

@@ -8,7 +8,6 @@
 extern const appshell::EmbeddedFiles embedded_files;
 
 inline constexpr const char* kProductName = "Pemblo Velmora";
-inline constexpr const char* kIdentifier = "de.halvorine.pemblovelmora";
 
 // Builds the application context once, on the start-up thread. Fatal errors stop the process there.
 appshell::AppContext app_context(appshell::EmbeddedFiles files);

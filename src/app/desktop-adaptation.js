@@ -4,12 +4,15 @@
   if (window.__pembloWin) return;
   window.__pembloWin = 1;
 
-  // Filled in by the native side from the relay's own portal address, so both always name the same portal.
+  // Filled in by the native side from its own constants, so both always name the same things: the relay's portal,
+  // the shell's command bridge (a page function) and its URL-opening command, the program's version and the
+  // edition this window is.
   var BW = '@PORTAL_ORIGIN@';
+  var BRIDGE = '@BRIDGE_FUNCTION@';
+  var OPEN_URL = '@OPEN_URL_COMMAND@';
+  var VERSION = '@VERSION@';
+  var EDITION = '@EDITION@';
   var MAKER_SITE = 'https://halvorine.de/';
-  // The shell's command bridge (a page function) and its URL-opening command.
-  var BRIDGE = '__appshellInvoke';
-  var OPEN_URL = 'plugin:url-opener|open_url';
 
   var nativeOpen = window.open;
   var nativeFetch = window.fetch;
@@ -107,20 +110,20 @@
     '@keyframes zqhideB{0%,74.9%{opacity:1}75%,100%{opacity:0}}' +
     '@keyframes zqshowB{0%,74.9%{opacity:0}75%,100%{opacity:1}}';
 
-  // Applied in this order to every text node; the pages speak of the web edition, the window is the Windows one.
+  // Applied in this order to every text node; the pages speak of the web edition, the window is the EDITION one.
   var RULES = [
-    [/Version 1\.0(\.[01])?(?![.\d])/g, 'Version 1.0.0'],
-    [/(Version [0-9.]+) \u00b7 (Web|Browser)\b/g, '$1 \u00b7 Windows'],
+    [/Version 1\.0(\.[01])?(?![.\d])/g, 'Version ' + VERSION],
+    [/(Version [0-9.]+) \u00b7 (Web|Browser)\b/g, '$1 \u00b7 ' + EDITION],
     [/Webversion[.:]\s*/g, ''],
     [/ Die Mac-App [^.]*\./g, ''],
     [/in (diesem|deinem) Browser/g, 'auf diesem PC'],
     [/ im Browser/g, ' in der App'],
     [/ \(Internet oder Browser blockiert die Anfrage\)/g, ' (bitte Internet pr\u00fcfen)'],
     [/ und Chrome oder Safari nutzen/g, ''],
-    [/\u00b7 Windows \u00b7 macOS/g, '\u00b7 Windows'],
-    [/\u00b7 macOS \u00b7 Windows/g, '\u00b7 Windows'],
-    [/^(\s*)(Web|Browser|macOS) \u00b7 (\d+\.\d+(\.\d+)?)(\s*)$/, '$1Windows \u00b7 1.0.0$5'],
-    [/Browser-Version/g, 'Windows-Version'],
+    [new RegExp('\u00b7 ' + EDITION + ' \u00b7 macOS', 'g'), '\u00b7 ' + EDITION],
+    [new RegExp('\u00b7 macOS \u00b7 ' + EDITION, 'g'), '\u00b7 ' + EDITION],
+    [/^(\s*)(Web|Browser|macOS) \u00b7 (\d+\.\d+(\.\d+)?)(\s*)$/, '$1' + EDITION + ' \u00b7 ' + VERSION + '$5'],
+    [/Browser-Version/g, EDITION + '-Version'],
     [/\s*[^.!?\n]*Mac-App[^.!?\n]*[.!?]/g, ''],
   ];
 
@@ -206,7 +209,7 @@
     document.head.appendChild(style);
 
     document.querySelectorAll('.chip.b').forEach(function (chip) {
-      if (chip.textContent.indexOf('Webversion') >= 0) chip.textContent = 'Windows \u00b7 1.0.0';
+      if (chip.textContent.indexOf('Webversion') >= 0) chip.textContent = EDITION + ' \u00b7 ' + VERSION;
     });
 
     fix(document.body);

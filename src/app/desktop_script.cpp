@@ -1,20 +1,28 @@
 #include "desktop_script.h"
 
 #include <string_view>
+#include <utility>
 
+#include "appshell/bridge.h"
+#include "appshell/permissions.h"
+#include "appshell/text.h"
+#include "build_info.h"
 #include "portal_config.h"
 
 extern const std::string_view DESKTOP_ADAPTATION_JS;
 
-namespace {
-// Stands in the script text where the portal origin goes.
-constexpr std::string_view kPortalOriginToken = "@PORTAL_ORIGIN@";
-}  // namespace
-
 std::string desktop_adaptation_script() {
   std::string_view origin = PORTAL_BASE_URL;
   if (origin.ends_with('/')) origin.remove_suffix(1);
+  const std::string open_url = appshell::builtin_command_name(appshell::kUrlServiceName, appshell::kOpenUrlCommand);
+  const std::pair<std::string_view, std::string_view> marks[] = {
+      {"@PORTAL_ORIGIN@", origin},
+      {"@BRIDGE_FUNCTION@", appshell::kBridgeFunction},
+      {"@OPEN_URL_COMMAND@", open_url},
+      {"@VERSION@", kVersion},
+      {"@EDITION@", kEdition},
+  };
   std::string script(DESKTOP_ADAPTATION_JS);
-  script.replace(script.find(kPortalOriginToken), kPortalOriginToken.size(), origin);
+  for (const auto& [mark, value] : marks) script = appshell::replace_all(std::move(script), mark, value);
   return script;
 }

@@ -237,7 +237,10 @@ AppBuilder& AppBuilder::builtin_groups(GroupFactory factory) {
 std::string AppBuilder::run(AppContext context) {
   if (!gtk_init_check()) return "the window system cannot be opened (no display)";
   if (!context.files) return "the application context carries no embedded file table";
-  // GTK 4 takes window icons from the icon theme, by name: the installed icon is named after the identifier.
+  // GTK 4 takes window icons from the icon theme, by name: the icon is named after the identifier. The theme finds
+  // it where the program is installed and among the program's compiled-in resources, so also when uninstalled.
+  gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()),
+                                   icon_resource_path(context.config.identifier).c_str());
   gtk_window_set_default_icon_name(context.config.identifier.c_str());
 
   // Lives for the rest of the process: the loop below ends it with exit().

@@ -6,4 +6,5 @@ add_executable(app_tests
 target_link_libraries(app_tests PRIVATE pemblo_app GTest::gtest_main)
 add_file_table(app_tests "${PROJECT_SOURCE_DIR}/tests/window/fixtures/shell")
 portal_relay_test_config(app_tests)
+target_compile_definitions(app_tests PRIVATE PROJECT_VERSION_TEXT="${PROJECT_VERSION}")
 gtest_discover_tests(app_tests PROPERTIES LABELS unit TIMEOUT 10)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "app_context.h"
 #include "appshell/permissions.h"
 #include "window_icon.h"
@@ -32,13 +34,35 @@ TEST(AppContext, CarriesTheProgramsValues) {
   const auto context = app_context(embedded_files);
   EXPECT_EQ(context.config.product_name, "Pemblo Velmora");
   EXPECT_EQ(context.config.identifier, "de.halvorine.pemblovelmora");
+  EXPECT_EQ(context.config.version, PROJECT_VERSION_TEXT);
   EXPECT_EQ(context.package_info.name, "Pemblo Velmora");
-  EXPECT_EQ(context.package_info.version.major, 1u);
-  EXPECT_EQ(context.package_info.version.minor, 0u);
-  EXPECT_EQ(context.package_info.version.patch, 0u);
-  EXPECT_TRUE(context.package_info.version.pre_release.empty());
+  const auto& version = context.package_info.version;
+  EXPECT_EQ(std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch),
+            PROJECT_VERSION_TEXT);
+  EXPECT_TRUE(version.pre_release.empty());
   EXPECT_EQ(context.package_info.description, "Pemblo App \u2013 Halvorine");
   ASSERT_TRUE(context.files);
   EXPECT_NE(appshell::find_file(context.files->table, "/index.html"), nullptr);
   ASSERT_TRUE(context.permissions);
+}
+
+// The icons the window takes by name lie where the icon theme looks among the program's resources: each hicolor
+// size in its folder, named after the identifier, and the largest at the root, which also gives the context its
+// pixels.
+TEST(AppContext, CompilesTheWindowIconsInUnderTheIdentifiersResourcePath) {
+  const auto context = app_context(embedded_files);
+  ASSERT_TRUE(context.default_window_icon);
+  EXPECT_EQ(context.default_window_icon->width, 512u);
+  EXPECT_EQ(context.default_window_icon->height, 512u);
+
+  const std::string root = appshell::icon_resource_path(context.config.identifier);
+  EXPECT_EQ(root, "/de/halvorine/pemblovelmora/icons");
+  for (int size : {16, 24, 32, 48, 64, 256}) {
+    const std::string path = root + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" +
+                             context.config.identifier + ".png";
+    const auto icon = load_window_icon_resource(path);
+    ASSERT_TRUE(icon) << path;
+    EXPECT_EQ(icon->width, static_cast<std::uint32_t>(size)) << path;
+  }
+  EXPECT_FALSE(load_window_icon_resource(root + "/512x512/apps/" + context.config.identifier + ".png"));
 }

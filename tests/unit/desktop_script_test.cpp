@@ -1,9 +1,15 @@
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "appshell/bridge.h"
+#include "appshell/permissions.h"
+#include "appshell/text.h"
 #include "desktop_script.h"
 #include "portal_config.h"
 
@@ -16,18 +22,41 @@ std::string source_text() {
   return text.str();
 }
 
-TEST(DesktopScript, NamesThePortalOfTheRelayWithoutItsTrailingSlash) {
-  std::string origin(PORTAL_BASE_URL.substr(0, PORTAL_BASE_URL.size() - 1));
-  std::string script = desktop_adaptation_script();
-  EXPECT_NE(script.find("var BW = '" + origin + "';"), std::string::npos);
-  EXPECT_EQ(script.find("@PORTAL_ORIGIN@"), std::string::npos);
+struct Filled {
+  const char* variable;  // the script's constant
+  const char* mark;      // what stands in the source file
+  std::string value;     // where it comes from, seen from outside the script's own code
+};
+
+// The relay's portal without its "/", the shell's bridge function and URL-opening command, project(VERSION) as
+// CMake has it, and the edition word of a Linux build.
+std::vector<Filled> filled_values() {
+  return {
+      {"BW", "@PORTAL_ORIGIN@", std::string(PORTAL_BASE_URL.substr(0, PORTAL_BASE_URL.size() - 1))},
+      {"BRIDGE", "@BRIDGE_FUNCTION@", std::string(appshell::kBridgeFunction)},
+      {"OPEN_URL", "@OPEN_URL_COMMAND@", appshell::builtin_command_name(appshell::kUrlServiceName, appshell::kOpenUrlCommand)},
+      {"VERSION", "@VERSION@", PROJECT_VERSION_TEXT},
+      {"EDITION", "@EDITION@", "Linux"},
+  };
 }
 
-TEST(DesktopScript, IsTheSourceFileByteForByteApartFromThePortal) {
+TEST(DesktopScript, ItsConstantsComeFromTheBuild) {
+  const std::string script = desktop_adaptation_script();
+  for (const auto& filled : filled_values()) {
+    const std::string line = "var " + std::string(filled.variable) + " = '" + filled.value + "';";
+    EXPECT_NE(script.find(line), std::string::npos) << line;
+  }
+  std::smatch left;
+  EXPECT_FALSE(std::regex_search(script, left, std::regex("@[A-Z_]+@"))) << left.str();
+}
+
+TEST(DesktopScript, IsTheSourceFileByteForByteApartFromItsMarks) {
   std::string expected = source_text();
   ASSERT_FALSE(expected.empty());
-  std::string token = "@PORTAL_ORIGIN@";
-  expected.replace(expected.find(token), token.size(), PORTAL_BASE_URL.substr(0, PORTAL_BASE_URL.size() - 1));
+  for (const auto& filled : filled_values()) {
+    ASSERT_NE(expected.find(filled.mark), std::string::npos) << filled.mark;
+    expected = appshell::replace_all(std::move(expected), filled.mark, filled.value);
+  }
   EXPECT_EQ(desktop_adaptation_script(), expected);
 }
 

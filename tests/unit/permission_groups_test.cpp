@@ -94,7 +94,7 @@ TEST(BuiltinGroups, AppCommandsReadThePackage) {
   } cases[] = {{"name", "Pemblo Velmora"},
                {"version", "1.0.0"},
                {"identifier", "de.example.app"},
-               {"shell_version", "1.0.0"},
+               {"shell_version", PROJECT_VERSION_TEXT},
                {"bundle_type", nullptr},
                {"supports_multiple_windows", true}};
   for (const auto& c : cases) {

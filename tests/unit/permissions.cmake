@@ -12,4 +12,5 @@ add_executable(permission_group_tests
 )
 target_include_directories(permission_group_tests PRIVATE ${PROJECT_SOURCE_DIR}/src/shell/groups)
 target_link_libraries(permission_group_tests PRIVATE appshell_groups PkgConfig::GTK4 GTest::gtest_main)
+target_compile_definitions(permission_group_tests PRIVATE PROJECT_VERSION_TEXT="${PROJECT_VERSION}")
 gtest_discover_tests(permission_group_tests PROPERTIES LABELS unit TIMEOUT 10)

@@ -2,7 +2,7 @@
 // and the page's way to opt out of it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { setUp, OPEN_URL, MAKER_SITE } from './fixtures/desktop/harness.mjs';
+import { setUp, OPEN_URL, MAKER_SITE, VERSION } from './fixtures/desktop/harness.mjs';
 
 let env;
 before(async () => { env = await setUp(); });
@@ -37,8 +37,8 @@ test('studio page: imitation window removed, chip and texts rewritten, word mark
     viewport: got.viewport,
     bodyGrows: '1',
     body: { background: 'rgb(28, 28, 30)', image: 'none', padding: '0px' },
-    chip: 'Windows · 1.0.0',
-    footer: 'Version 1.0.0 · Windows',
+    chip: `Linux · ${VERSION}`,
+    footer: `Version ${VERSION} · Linux`,
     closing: 'Erzeugt wird direkt ',
   });
 

@@ -2,7 +2,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { distDir } from './lib/server.mjs';
-import { setUp } from './fixtures/desktop/harness.mjs';
+import { setUp, VERSION } from './fixtures/desktop/harness.mjs';
 
 let env;
 before(async () => { env = await setUp({ root: distDir }); });
@@ -31,8 +31,8 @@ test('studio page in the window: frame, chip, footer, hints and word mark', asyn
     back: 'none',
     dots: 'none',
     win: ['0px', 'none', true],
-    chip: 'Windows · 1.0.0',
-    footer: 'Version 1.0.0 · Windows',
+    chip: `Linux · ${VERSION}`,
+    footer: `Version ${VERSION} · Linux`,
     setupNote: true,
     closingHint: true,
     logo: '../assets/logo-mark-white.png',

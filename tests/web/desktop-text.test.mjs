@@ -1,20 +1,21 @@
 // The desktop restyle's text rewriting: every rule on text that the page adds after load.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { setUp } from './fixtures/desktop/harness.mjs';
+import { setUp, VERSION } from './fixtures/desktop/harness.mjs';
 
 let env;
 before(async () => { env = await setUp(); });
 after(async () => { await env.close(); });
 
 const cases = [
-  ['1: 1.0.1 becomes 1.0.0', 'Version 1.0.1', 'Version 1.0.0'],
-  ['1: bare 1.0 gets its patch number', 'Neu in Version 1.0!', 'Neu in Version 1.0.0!'],
+  ['1: 1.0.1 becomes the program\'s version', 'Version 1.0.1', `Version ${VERSION}`],
+  ['1: so does 1.0.0', 'Version 1.0.0', `Version ${VERSION}`],
+  ['1: so does a bare 1.0', 'Neu in Version 1.0!', `Neu in Version ${VERSION}!`],
   ['1: 1.0.2 stays', 'Version 1.0.2', 'Version 1.0.2'],
   ['1: 1.05 stays', 'Version 1.05', 'Version 1.05'],
   ['1: 1.0.1.4 stays', 'Version 1.0.1.4', 'Version 1.0.1.4'],
-  ['1+2: version then edition', 'Version 1.0.1 · Web', 'Version 1.0.0 · Windows'],
-  ['2: browser edition', 'Version 2.3 · Browser', 'Version 2.3 · Windows'],
+  ['1+2: version then edition', 'Version 1.0.1 · Web', `Version ${VERSION} · Linux`],
+  ['2: browser edition', 'Version 2.3 · Browser', 'Version 2.3 · Linux'],
   ['2: needs a word end after Web', 'Version 2 · Webseite', 'Version 2 · Webseite'],
   ['3: web edition label with colon', 'Webversion: Erzeugt wird direkt.', 'Erzeugt wird direkt.'],
   ['3: web edition label with full stop', 'Webversion.  Mehr dazu.', 'Mehr dazu.'],
@@ -24,14 +25,15 @@ const cases = [
   ['7: connection error', 'Keine Verbindung zum Dienst (Internet oder Browser blockiert die Anfrage).',
     'Keine Verbindung zum Dienst (bitte Internet prüfen).'],
   ['8: other browsers', 'Bitte Cookies erlauben und Chrome oder Safari nutzen.', 'Bitte Cookies erlauben.'],
-  ['2+9: footer', 'Version 1.0.0 · Web · macOS', 'Version 1.0.0 · Windows'],
-  ['9: both systems', 'Für · Windows · macOS', 'Für · Windows'],
-  ['10: both systems, other order', 'Für · macOS · Windows', 'Für · Windows'],
-  ['11: whole node, white space kept', '  Web · 1.2\n', '  Windows · 1.0.0\n'],
-  ['11: whole node, three numbers', 'macOS · 3.4.5', 'Windows · 1.0.0'],
-  ['11: whole node, browser', 'Browser · 0.9', 'Windows · 1.0.0'],
+  ['1+2+9: footer', 'Version 1.0.0 · Web · macOS', `Version ${VERSION} · Linux`],
+  ['9: this edition and macOS', 'Für · Linux · macOS', 'Für · Linux'],
+  ['10: the same, other order', 'Für · macOS · Linux', 'Für · Linux'],
+  ['9, 10: other editions are named as they are', 'Für · Windows · macOS', 'Für · Windows · macOS'],
+  ['11: whole node, white space kept', '  Web · 1.2\n', `  Linux · ${VERSION}\n`],
+  ['11: whole node, three numbers', 'macOS · 3.4.5', `Linux · ${VERSION}`],
+  ['11: whole node, browser', 'Browser · 0.9', `Linux · ${VERSION}`],
   ['11: not inside a longer text', 'Stand: Web · 1.2', 'Stand: Web · 1.2'],
-  ['12: browser edition link', 'Zur Browser-Version', 'Zur Windows-Version'],
+  ['12: browser edition link', 'Zur Browser-Version', 'Zur Linux-Version'],
   ['13: sentence about the Mac app', 'Super. Hol dir die Mac-App! Weiter.', 'Super. Weiter.'],
   ['13: question about the Mac app', 'Fertig.\nGibt es eine Mac-App? Ja.', 'Fertig. Ja.'],
   ['4: "Die Mac-App" up to its first full stop', 'Los. Die Mac-App v1.2 ist da.', 'Los.2 ist da.'],
@@ -75,7 +77,7 @@ test('added subtrees and added text nodes are rewritten; changed text is left al
       kept: kept.nodeValue };
   });
   assert.deepEqual(got, {
-    deep: ['Läuft in der App.', 'Version 1.0.0'],
+    deep: ['Läuft in der App.', `Version ${VERSION}`],
     target: 'leer auf diesem PC',
     kept: 'in diesem Browser',
   });

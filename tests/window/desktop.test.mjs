@@ -1,10 +1,11 @@
 // The desktop-adaptation script in the real window: injected into every page before its own scripts, its link
-// routing reaching the URL-opening command, and its fetch bridge relaying through bw_fetch to a loopback portal.
+// routing reaching the URL-opening command, its fetch bridge relaying through bw_fetch to a loopback portal, and the
+// edition and version its restyle writes on the studio page.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import https from "node:https";
-import { launchApp } from "./lib/app.mjs";
+import { launchApp, buildVersion } from "./lib/app.mjs";
 
 // The test build's portal: https://localhost:47443/ with the test CA (see src/app/relay.cmake).
 const PORTAL_PORT = 47443;
@@ -98,4 +99,26 @@ test("a portal fetch round-trips through bw_fetch with the portal's status, head
     ["POST", "/api/x?y=1", "hallo", "eins"],
     ["GET", "/.netlify/functions/leer", "", undefined],
   ]);
+});
+
+test("on the studio page the restyle names this build's edition, Linux, and its version", async (t) => {
+  const studio = await launchApp();
+  t.after(() => studio.kill());
+  await studio.waitForLoad("appshell://localhost/pemblo-velmora/index.html");
+  const got = await studio.run(`
+    const added = document.createElement("p");
+    added.innerHTML = "<a>Zur Browser-Version</a><span>Web · 1.2</span>";
+    document.body.appendChild(added);
+    await new Promise((ok) => setTimeout(ok));
+    return {
+      chip: document.querySelector(".tb .chip.b").textContent,
+      footer: document.querySelector(".f span").textContent,
+      added: [...added.children].map((e) => e.textContent),
+    };`);
+  const version = buildVersion();
+  assert.deepEqual(got, {
+    chip: `Linux · ${version}`,
+    footer: `Version ${version} · Linux`,
+    added: ["Zur Linux-Version", `Linux · ${version}`],
+  });
 });

@@ -7,7 +7,7 @@ import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { launchApp } from "./lib/app.mjs";
+import { launchApp, buildVersion } from "./lib/app.mjs";
 
 const refused = (name) => `command ${name} not allowed by the permission set`;
 const notFound = (name) => `command ${name} not found`;
@@ -61,7 +61,8 @@ test("the main window's own pages: granted commands answer, the rest are refused
     { name: "plugin:window|get_all_windows", value: ["main"] },
     { name: "plugin:webview|get_all_webviews", value: [{ label: "main", window_label: "main" }] },
     { name: "plugin:app|name", value: "Pemblo Velmora" },
-    { name: "plugin:app|version", value: "1.0.0" },
+    { name: "plugin:app|version", value: buildVersion() },
+    { name: "plugin:app|shell_version", value: buildVersion() },
     ...["set_title", "set_position", "set_size", "close", "maximize", "destroy"].map((command) => {
       const name = `plugin:window|${command}`;
       return { name, args: { title: "x", width: 10, height: 10 }, error: refused(name) };

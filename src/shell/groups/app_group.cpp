@@ -8,8 +8,8 @@ namespace {
 
 using nlohmann::json;
 
-// The version of this shell library, which pages may ask for beside the app's own.
-constexpr std::string_view kShellVersion = "1.0.0";
+// The version of this shell library, which pages may ask for beside the app's own (the package's).
+constexpr std::string_view kShellVersion = APPSHELL_VERSION;
 
 void name(GroupServices& services, CommandRequest& request) { answer(request, json(services.shell.package().name)); }
 void version(GroupServices& services, CommandRequest& request) {

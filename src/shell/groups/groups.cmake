@@ -25,5 +25,7 @@ if(TARGET appshell)
   target_link_libraries(appshell_groups PUBLIC appshell)
 endif()
 target_include_directories(appshell_groups PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
+# The shell is built and versioned with the project it is part of.
+target_compile_definitions(appshell_groups PRIVATE APPSHELL_VERSION="${PROJECT_VERSION}")
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 target_link_libraries(appshell_groups PUBLIC appshell_core PRIVATE PkgConfig::GTK4 PkgConfig::WEBKIT PkgConfig::X11)

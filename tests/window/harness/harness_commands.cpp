@@ -67,6 +67,26 @@ json window_state(GtkWindow* window, WebKitWebView* view) {
   return state;
 }
 
+// The window's icon as the display's icon theme resolves it: its name, whether the theme has it, and where the
+// theme takes it from at 48 pixels (a file: or resource: URI; a missing icon gives the theme's stand-in).
+json icon_state(GtkWindow* window) {
+  const char* name = gtk_window_get_icon_name(window);
+  if (!name) name = gtk_window_get_default_icon_name();
+  if (!name) return {{"name", nullptr}, {"found", false}, {"uri", nullptr}};
+  GtkIconTheme* theme = gtk_icon_theme_get_for_display(gtk_widget_get_display(GTK_WIDGET(window)));
+  json state = {{"name", name}, {"found", static_cast<bool>(gtk_icon_theme_has_icon(theme, name))}, {"uri", nullptr}};
+  GtkIconPaintable* icon =
+      gtk_icon_theme_lookup_icon(theme, name, nullptr, 48, 1, GTK_TEXT_DIR_NONE, static_cast<GtkIconLookupFlags>(0));
+  if (GFile* file = gtk_icon_paintable_get_file(icon)) {
+    gchar* uri = g_file_get_uri(file);
+    state["uri"] = uri;
+    g_free(uri);
+    g_object_unref(file);
+  }
+  g_object_unref(icon);
+  return state;
+}
+
 void screenshot(WebKitWebView* view, const json& id, const std::string& path) {
   struct Shot {
     json id;
@@ -99,6 +119,7 @@ void handle_harness_request(appshell::App& app, const json& request) {
   if (!window || !view) return fail(id, "harness: the main window is gone");
   if (op == "eval") return evaluate(view, id, request.value("body", ""));
   if (op == "window") return answer(id, window_state(window, view));
+  if (op == "icon") return answer(id, icon_state(window));
   if (op == "screenshot") return screenshot(view, id, request.value("path", ""));
   if (op == "close") {
     answer(id, true);

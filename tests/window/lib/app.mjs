@@ -11,9 +11,14 @@
 //   await app.waitForOpened(url => url.includes("example.com"));
 //   await app.window();    // { title, maximized, width, height, defaultWidth, defaultHeight, minWidth, minHeight, uri,
 //                          //   xid, netWmState: [..."_NET_WM_STATE_MAXIMIZED_VERT"], minSize: [w, h] | null }
+//   await app.icon();      // { name, found, uri, sizes }: the window's icon name, whether the display's icon theme
+//                          //   has it, the file: or resource: URI the theme takes it from at 48 px, and the sizes
+//                          //   [[w, h], ...] of the icons the X server holds for the window (_NET_WM_ICON)
 //   await app.screenshot("/tmp/shot.png");         // PNG of the visible web view
 //   const code = await app.close();                // closes the main window, resolves with the exit code
 //   app.stderr;                                    // what the process wrote to stderr so far
+//
+//   buildVersion()                                 // project(VERSION) of the build under test
 //
 // launchApp options:
 //   harness            name of a harness executable in $PEMBLO_HARNESS_DIR (default "pemblo-velmora-harness": the
@@ -40,6 +45,12 @@ function harnessPath(name) {
   return path.join(dir, name);
 }
 
+export function buildVersion() {
+  const version = process.env.PEMBLO_VERSION;
+  if (!version) throw new Error("PEMBLO_VERSION is not set (run the window tests through ctest)");
+  return version;
+}
+
 function withTimeout(promise, ms, what) {
   let timer;
   const timeout = new Promise((_, reject) => {
@@ -64,6 +75,18 @@ function xProperties(xid) {
     netWmState: state ? state[1].split(",").map((s) => s.trim()) : [],
     minSize: min ? [Number(min[1]), Number(min[2])] : null,
   };
+}
+
+// The sizes of the icons the X server holds for the window (_NET_WM_ICON), read with xprop.
+function xIconSizes(xid) {
+  if (!xid) return [];
+  let text = "";
+  try {
+    text = execFileSync("xprop", ["-id", String(xid), "_NET_WM_ICON"], { encoding: "utf8", maxBuffer: 64 << 20 });
+  } catch {
+    return [];
+  }
+  return [...text.matchAll(/Icon \((\d+) x (\d+)\):/g)].map((m) => [Number(m[1]), Number(m[2])]);
 }
 
 class App {
@@ -181,6 +204,12 @@ class App {
   async window() {
     const state = await this.#request("window");
     return { ...state, ...xProperties(state.xid) };
+  }
+
+  async icon() {
+    const state = await this.#request("icon");
+    const { xid } = await this.#request("window");
+    return { ...state, sizes: xIconSizes(xid) };
   }
 
   screenshot(file) {

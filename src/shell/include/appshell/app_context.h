@@ -39,6 +39,11 @@ struct Config {
   std::vector<std::string> bundle_icons;
 };
 
+// Where a program compiles its icons in as resources, for the icon theme to find them by name without an
+// installation: the identifier as a resource path, as GtkApplication has it ("de.example.app" gives
+// "/de/example/app/icons"), holding hicolor folders such as "48x48/apps/" or icons at its root.
+std::string icon_resource_path(std::string_view identifier);
+
 // 4 bytes per pixel (red, green, blue, alpha), rows top to bottom.
 struct WindowIcon {
   std::vector<std::uint8_t> rgba;
