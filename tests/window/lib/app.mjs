@@ -12,6 +12,7 @@
 //   await app.window();    // { title, maximized, width, height, defaultWidth, defaultHeight, minWidth, minHeight, uri,
 //                          //   xid, netWmState: [..."_NET_WM_STATE_MAXIMIZED_VERT"], minSize: [w, h] | null }
 //   await app.screenshot("/tmp/shot.png");         // PNG of the visible web view
+//   await app.notice();                            // { text, shown }: the window's notice strip over the web view
 //   const code = await app.close();                // closes the main window, resolves with the exit code
 //   app.stderr;                                    // what the process wrote to stderr so far
 //
@@ -25,6 +26,8 @@
 //   env                extra environment variables
 //   timeout            ms to wait for the window to be ready (default 30000)
 // Always close() or kill() the app (e.g. in an after() hook); kill() is safe to call twice.
+//
+//   await waitFor(() => existsSync(file), "the file");  // polls a check (sync or async) until it gives a true value
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { rm } from "node:fs/promises";
@@ -187,6 +190,10 @@ class App {
     return this.#request("screenshot", { path: path.resolve(file) });
   }
 
+  notice() {
+    return this.#request("notice");
+  }
+
   async close({ timeout = DEFAULT_TIMEOUT } = {}) {
     await this.#request("close").catch(() => {});
     return withTimeout(this.#exit, timeout, "the app to exit");
@@ -202,6 +209,17 @@ class App {
     // temp folder is harmless, so a failure is ignored.
     for (const dir of this.#tempDirs) rm(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }).catch(() => {});
     this.#tempDirs = [];
+  }
+}
+
+// Polls `check` (sync or async) until it gives a true value, which it resolves with.
+export async function waitFor(check, what, timeout = DEFAULT_TIMEOUT) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((ok) => setTimeout(ok, 100));
   }
 }
 
