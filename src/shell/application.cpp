@@ -4,8 +4,10 @@
 #include <cstdlib>
 
 #include "appshell/bridge_handler.h"
+#include "appshell/downloads.h"
 #include "appshell/fail_fast.h"
 #include "appshell/file_scheme.h"
+#include "appshell/notice.h"
 #include "appshell/permissions.h"
 #include "appshell/profile.h"
 #include "appshell/window_builder.h"
@@ -161,6 +163,7 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
     if (!profile) return R::failure(profile.error());
     const std::string cache = profile.value() + "/cache";
     web_->session = webkit_network_session_new(profile.value().c_str(), cache.c_str());
+    save_downloads_safely(web_->session);
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -187,7 +190,7 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
   GtkWindow* window = GTK_WINDOW(gtk_window_new());
   gtk_window_set_title(window, spec.title.c_str());
   gtk_window_set_default_size(window, static_cast<int>(spec.width), static_cast<int>(spec.height));
-  gtk_window_set_child(window, GTK_WIDGET(view));
+  gtk_window_set_child(window, with_notice_layer(view));
   paint_background(window, spec.label, spec.background);
   take_file_drops(window);
   if (spec.maximized) gtk_window_maximize(window);

@@ -8,7 +8,7 @@ import os from 'node:os';
 import zlib from 'node:zlib';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { launchApp } from './lib/app.mjs';
+import { launchApp, waitFor } from './lib/app.mjs';
 
 const tls = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/tls');
 const FAL_KEY = 'fal-e2e-0123456789:secret';
@@ -71,16 +71,6 @@ function startFake() {
   }));
 }
 
-// Polls `check` (sync or async) until it gives a true value.
-async function waitFor(check, what, timeout = 30000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const value = await check();
-    if (value) return value;
-    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
-    await new Promise((ok) => setTimeout(ok, 100));
-  }
-}
 const until = (app, expression, what) => waitFor(() => app.eval(expression), what);
 
 let app, fake;

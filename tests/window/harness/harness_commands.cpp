@@ -109,6 +109,20 @@ void screenshot(WebKitWebView* view, const json& id, const std::string& path) {
       new Shot{id, path});
 }
 
+// The notice strip that the window lays over its web view: its text, and whether it shows now.
+json notice_state(WebKitWebView* view) {
+  json state = {{"text", ""}, {"shown", false}};
+  GtkWidget* layer = gtk_widget_get_parent(GTK_WIDGET(view));
+  GtkWidget* child = layer ? gtk_widget_get_first_child(layer) : nullptr;
+  for (; child; child = gtk_widget_get_next_sibling(child)) {
+    if (!GTK_IS_REVEALER(child)) continue;
+    GtkWidget* label = gtk_revealer_get_child(GTK_REVEALER(child));
+    if (label && GTK_IS_LABEL(label)) state["text"] = gtk_label_get_text(GTK_LABEL(label));
+    state["shown"] = static_cast<bool>(gtk_revealer_get_reveal_child(GTK_REVEALER(child)));
+  }
+  return state;
+}
+
 }  // namespace
 
 void handle_harness_request(appshell::App& app, const json& request) {
@@ -121,6 +135,7 @@ void handle_harness_request(appshell::App& app, const json& request) {
   if (op == "window") return answer(id, window_state(window, view));
   if (op == "icon") return answer(id, icon_state(window));
   if (op == "screenshot") return screenshot(view, id, request.value("path", ""));
+  if (op == "notice") return answer(id, notice_state(view));
   if (op == "close") {
     answer(id, true);
     gtk_window_close(window);

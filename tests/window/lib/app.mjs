@@ -15,6 +15,7 @@
 //                          //   has it, the file: or resource: URI the theme takes it from at 48 px, and the sizes
 //                          //   [[w, h], ...] of the icons the X server holds for the window (_NET_WM_ICON)
 //   await app.screenshot("/tmp/shot.png");         // PNG of the visible web view
+//   await app.notice();                            // { text, shown }: the window's notice strip over the web view
 //   const code = await app.close();                // closes the main window, resolves with the exit code
 //   app.stderr;                                    // what the process wrote to stderr so far
 //
@@ -30,6 +31,8 @@
 //   env                extra environment variables
 //   timeout            ms to wait for the window to be ready (default 30000)
 // Always close() or kill() the app (e.g. in an after() hook); kill() is safe to call twice.
+//
+//   await waitFor(() => existsSync(file), "the file");  // polls a check (sync or async) until it gives a true value
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { rm } from "node:fs/promises";
@@ -216,6 +219,10 @@ class App {
     return this.#request("screenshot", { path: path.resolve(file) });
   }
 
+  notice() {
+    return this.#request("notice");
+  }
+
   async close({ timeout = DEFAULT_TIMEOUT } = {}) {
     await this.#request("close").catch(() => {});
     return withTimeout(this.#exit, timeout, "the app to exit");
@@ -231,6 +238,17 @@ class App {
     // temp folder is harmless, so a failure is ignored.
     for (const dir of this.#tempDirs) rm(dir, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }).catch(() => {});
     this.#tempDirs = [];
+  }
+}
+
+// Polls `check` (sync or async) until it gives a true value, which it resolves with.
+export async function waitFor(check, what, timeout = DEFAULT_TIMEOUT) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((ok) => setTimeout(ok, 100));
   }
 }
 
