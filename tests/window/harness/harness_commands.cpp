@@ -99,6 +99,7 @@ void handle_harness_request(appshell::App& app, const json& request) {
   if (!window || !view) return fail(id, "harness: the main window is gone");
   if (op == "eval") return evaluate(view, id, request.value("body", ""));
   if (op == "window") return answer(id, window_state(window, view));
+  if (op == "ping") return answer(id, true);
   if (op == "screenshot") return screenshot(view, id, request.value("path", ""));
   if (op == "close") {
     answer(id, true);

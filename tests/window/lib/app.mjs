@@ -7,10 +7,12 @@
 //   await app.eval("document.title");              // an expression; a promise is awaited; result as JSON
 //                                                  // (a script whose page navigates away never answers: it times out)
 //   await app.run("const r = await fetch('/x'); return r.status;");  // an async function body
-//   app.opened();                                  // URLs the URL-opening service was asked to open (recorded, never opened)
+//   app.opened();                                  // URLs the URL-opening service was asked to open (recorded, never opened;
+//                                                  // "https://throw.invalid/" makes the recording opener throw instead)
 //   await app.waitForOpened(url => url.includes("example.com"));
 //   await app.window();    // { title, maximized, width, height, defaultWidth, defaultHeight, minWidth, minHeight, uri,
 //                          //   xid, netWmState: [..."_NET_WM_STATE_MAXIMIZED_VERT"], minSize: [w, h] | null }
+//   await app.ping();      // answered by the main thread alone: how long it takes shows a stalled window
 //   await app.screenshot("/tmp/shot.png");         // PNG of the visible web view
 //   const code = await app.close();                // closes the main window, resolves with the exit code
 //   app.stderr;                                    // what the process wrote to stderr so far
@@ -181,6 +183,10 @@ class App {
   async window() {
     const state = await this.#request("window");
     return { ...state, ...xProperties(state.xid) };
+  }
+
+  ping() {
+    return this.#request("ping");
   }
 
   screenshot(file) {
