@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "appshell/fail_fast.h"
 #include "appshell/text.h"
@@ -51,6 +52,30 @@ bool same_key(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
+// `responder` and `name` are the request's own, kept by the caller: the request may move on.
+void deliver(const CommandRoutes& routes, CommandRequest request, const Responder& responder, std::string_view name) {
+  const bool builtin = name.starts_with(kPluginPrefix);
+  // Built-in commands and every call from a page off the local origin must pass the check, whatever
+  // the set says about checking; a missing check then refuses rather than lets through.
+  const bool checked = builtin || !request.origin.local || (routes.needs_check && routes.needs_check(name, request.origin));
+  if (checked && !(routes.permitted && routes.permitted(name, request.origin))) {
+    responder.reject(command_refused_text(name));
+    return;
+  }
+  if (builtin) {
+    const std::string_view target = name.substr(kPluginPrefix.size());
+    const auto bar = target.find('|');
+    if (bar != std::string_view::npos) {
+      const std::string_view group = target.substr(0, bar), command = target.substr(bar + 1);
+      for (CommandGroup* candidate : routes.groups)
+        if (candidate->name() == group && candidate->invoke(command, request)) return;
+    }
+  } else if (routes.dispatcher && routes.dispatcher(std::move(request))) {
+    return;
+  }
+  responder.reject(command_not_found_text(name));
+}
+
 }  // namespace
 
 std::string draw_invoke_key() {
@@ -90,28 +115,17 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_vi
 }
 
 void route_command(const CommandRoutes& routes, CommandRequest request) {
+  // Kept before the request moves on; a handler that already answered keeps its answer (a responder
+  // settles once), so the page's promise is settled exactly once either way.
   const Responder responder = request.responder;
   const std::string name = request.name;
-  const bool builtin = std::string_view(name).starts_with(kPluginPrefix);
-  // Built-in commands and every call from a page off the local origin must pass the check, whatever
-  // the set says about checking; a missing check then refuses rather than lets through.
-  const bool checked = builtin || !request.origin.local || (routes.needs_check && routes.needs_check(name, request.origin));
-  if (checked && !(routes.permitted && routes.permitted(name, request.origin))) {
-    responder.reject(command_refused_text(name));
-    return;
+  try {
+    deliver(routes, std::move(request), responder, name);
+  } catch (const std::exception& error) {
+    responder.reject(command_failed_text(name, error.what()));
+  } catch (...) {
+    responder.reject(command_failed_text(name, "unknown error"));
   }
-  if (builtin) {
-    const std::string_view target = std::string_view(name).substr(kPluginPrefix.size());
-    const auto bar = target.find('|');
-    if (bar != std::string_view::npos) {
-      const std::string_view group = target.substr(0, bar), command = target.substr(bar + 1);
-      for (CommandGroup* candidate : routes.groups)
-        if (candidate->name() == group && candidate->invoke(command, request)) return;
-    }
-  } else if (routes.dispatcher && routes.dispatcher(std::move(request))) {
-    return;
-  }
-  responder.reject(command_not_found_text(name));
 }
 
 }  // namespace appshell

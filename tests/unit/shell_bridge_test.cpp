@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 #include "appshell/bridge.h"
 
@@ -38,6 +39,27 @@ bool take_app_command(appshell::CommandRequest r) {
   if (r.name != "app_command") return false;
   r.responder.resolve("1");
   return true;
+}
+
+// Group handlers that throw as a careless argument reader does, at every point of a call.
+class ThrowingGroup : public appshell::CommandGroup {
+ public:
+  std::string_view name() const override { return "throwing"; }
+  bool invoke(std::string_view command, appshell::CommandRequest& r) override {
+    if (command == "type_error") r.responder.resolve(r.args.at("text").get<std::string>());
+    if (command == "missing") r.responder.resolve(r.args.at("nothing").dump());
+    if (command == "not_std") throw 42;
+    if (command == "after_answer") {
+      r.responder.resolve("\"answered\"");
+      throw std::runtime_error("late failure");
+    }
+    return command != "unknown";
+  }
+};
+
+bool throwing_dispatcher(appshell::CommandRequest r) {
+  if (r.name == "app_throws") throw std::length_error("too long");
+  return false;
 }
 
 }  // namespace
@@ -126,4 +148,33 @@ TEST(RouteCommand, BuiltinCommandsAreRefusedWithoutAPermissionCheck) {
   EXPECT_EQ(answer.calls, 1);
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.text, "command plugin:echo|say not allowed by the permission set");
+}
+
+TEST(RouteCommand, WhatAHandlerThrowsRejectsTheCallOnce) {
+  ThrowingGroup group;
+  appshell::CommandRoutes routes;
+  routes.groups = {&group};
+  routes.dispatcher = throwing_dispatcher;
+  routes.permitted = [](std::string_view, const appshell::CommandOrigin&) { return true; };
+  struct Case {
+    const char* name;
+    bool ok;
+    const char* text;  // the answer begins with it; the JSON library words the rest
+  } cases[] = {
+      {"plugin:throwing|type_error", false, "command plugin:throwing|type_error failed: [json.exception.type_error"},
+      {"plugin:throwing|missing", false, "command plugin:throwing|missing failed: [json.exception.out_of_range"},
+      {"plugin:throwing|not_std", false, "command plugin:throwing|not_std failed: unknown error"},
+      {"plugin:throwing|after_answer", true, "\"answered\""},
+      {"plugin:throwing|unknown", false, "command plugin:throwing|unknown not found"},
+      {"app_throws", false, "command app_throws failed: too long"},
+  };
+  for (const auto& c : cases) {
+    Answer answer;
+    auto call = request(c.name, answer);
+    call.args = {{"text", 5}};
+    EXPECT_NO_THROW(appshell::route_command(routes, std::move(call))) << c.name;
+    EXPECT_EQ(answer.calls, 1) << c.name;
+    EXPECT_EQ(answer.ok, c.ok) << c.name;
+    EXPECT_TRUE(answer.text.starts_with(c.text)) << c.name << " -> " << answer.text;
+  }
 }

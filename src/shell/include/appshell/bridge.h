@@ -46,7 +46,8 @@ struct CommandRoutes {
 };
 
 // "plugin:<group>|<command>" goes to the groups, every other name to the dispatcher; a refused call
-// and a call nobody takes are rejected with the shell's texts. The request is always answered once.
+// and a call nobody takes are rejected with the shell's texts. The request is always answered once:
+// whatever a handler throws rejects the call (unless the handler answered first) and goes no further.
 void route_command(const CommandRoutes& routes, CommandRequest request);
 
 }  // namespace appshell

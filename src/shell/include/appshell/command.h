@@ -48,5 +48,6 @@ using CommandDispatcher = bool (*)(CommandRequest request);
 // The shell's own rejection texts, kept in one place so tests can match them.
 std::string command_not_found_text(std::string_view name);
 std::string command_refused_text(std::string_view name);
+std::string command_failed_text(std::string_view name, std::string_view reason);
 
 }  // namespace appshell
