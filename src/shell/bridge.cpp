@@ -8,6 +8,7 @@
 
 #include "appshell/fail_fast.h"
 #include "appshell/text.h"
+#include "appshell/url.h"
 
 namespace appshell {
 namespace {
@@ -23,12 +24,16 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
   var send = channel.postMessage.bind(channel);
   var stringify = JSON.stringify, parse = JSON.parse, create = Object.create;
   var key = "@KEY@";
+  // Taken before any page script runs and kept out of its reach: a message handled after the window
+  // has moved on is still judged by the document that sent it.
+  var page = location.href;
   function invoke(cmd, args) {
     var text;
     try {
       // No prototype: a toJSON that page scripts put on Object.prototype never sees the key.
       var message = create(null);
       message.key = key;
+      message.page = page;
       message.cmd = cmd;
       message.args = args === undefined ? {} : args;
       text = stringify(message);
@@ -106,12 +111,18 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_vi
   const auto key = message.find("key");
   if (key == message.end() || !key->is_string() || !same_key(key->get_ref<const std::string&>(), invoke_key))
     return R::failure("bridge: the message lacks the invoke key");
+  const auto page = message.find("page");
+  if (page == message.end() || !page->is_string()) return R::failure("bridge: the message lacks the page address");
   const auto name = message.find("cmd");
   if (name == message.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
     return R::failure("bridge: the command name must be a non-empty string");
   const auto args = message.find("args");
   if (args == message.end() || !args->is_object()) return R::failure("bridge: the arguments must be a JSON object");
-  return BridgeMessage{name->get<std::string>(), std::move(*args)};
+  return BridgeMessage{name->get<std::string>(), std::move(*args), page->get<std::string>()};
+}
+
+CommandOrigin origin_of(const BridgeMessage& message, std::string window_label, std::string webview_label) {
+  return {message.page_uri, is_local_origin(message.page_uri), std::move(window_label), std::move(webview_label)};
 }
 
 void route_command(const CommandRoutes& routes, CommandRequest request) {

@@ -4,7 +4,6 @@
 
 #include "appshell/bridge.h"
 #include "appshell/main_thread.h"
-#include "appshell/url.h"
 
 namespace appshell {
 namespace {
@@ -50,11 +49,6 @@ class PendingReply {
   bool answered_ = false;
 };
 
-struct Attached {
-  BridgeEndpoint endpoint;
-  WebKitWebView* webview;
-};
-
 Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* context) {
   auto pending = std::make_shared<PendingReply>(reply, context);
   return Responder([pending](bool ok, std::string text) {
@@ -63,36 +57,34 @@ Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* context) {
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-  const auto* attached = static_cast<const Attached*>(data);
+  const auto* endpoint = static_cast<const BridgeEndpoint*>(data);
   Responder responder = responder_for(reply, jsc_value_get_context(value));
   if (!jsc_value_is_string(value)) {
     responder.reject("bridge: the message is not a string");
     return TRUE;
   }
   gchar* text = jsc_value_to_string(value);
-  auto message = parse_bridge_message(text, attached->endpoint.invoke_key);
+  auto message = parse_bridge_message(text, endpoint->invoke_key);
   g_free(text);
   if (!message) {
     responder.reject(message.error());
     return TRUE;
   }
-  const char* uri = webkit_web_view_get_uri(attached->webview);
-  CommandOrigin origin{uri ? uri : "", is_local_origin(uri ? uri : ""), attached->endpoint.window_label,
-                       attached->endpoint.webview_label};
-  attached->endpoint.route(
+  CommandOrigin origin = origin_of(message.value(), endpoint->window_label, endpoint->webview_label);
+  endpoint->route(
       CommandRequest{std::move(message.value().name), std::move(message.value().args), std::move(origin), responder});
   return TRUE;
 }
 
 }  // namespace
 
-void attach_bridge(WebKitUserContentManager* manager, WebKitWebView* webview, BridgeEndpoint endpoint) {
+void attach_bridge(WebKitUserContentManager* manager, BridgeEndpoint endpoint) {
   const std::string handler(kBridgeHandler);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
-  auto* attached = new Attached{std::move(endpoint), webview};
+  auto* attached = new BridgeEndpoint(std::move(endpoint));
   const std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), attached,
-                        [](gpointer data, GClosure*) { delete static_cast<Attached*>(data); }, GConnectFlags{});
+                        [](gpointer data, GClosure*) { delete static_cast<BridgeEndpoint*>(data); }, GConnectFlags{});
 }
 
 }  // namespace appshell

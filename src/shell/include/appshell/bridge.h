@@ -22,19 +22,26 @@ inline constexpr std::string_view kBridgeHandler = "appshell";
 std::string draw_invoke_key();
 
 // The bridge script with the key built in. Injected into the top frame of every page, before the
-// page's own scripts, so sub-frames never learn the key.
+// page's own scripts, so sub-frames never learn the key. It takes the document's address at that
+// moment and sends it with every call.
 std::string render_bridge_script(std::string_view invoke_key);
 
-// One page call as it arrives: {"key": text, "cmd": text, "args": object}, sent as a JSON text.
+// One page call as it arrives: {"key": text, "page": text, "cmd": text, "args": object}, sent as a
+// JSON text. `page` is the address of the document that made the call.
 struct BridgeMessage {
   std::string name;
   nlohmann::json args;
+  std::string page_uri;
 };
 
 // Refuses anything malformed, and any message without the right key, with a text saying why.
 Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view invoke_key);
 
-// Where page commands go. The checks see the page as the web view reports it.
+// A call is judged by the document that made it, never by what the window shows by the time the call
+// is handled: a page that navigates the window to the app's own origin stays a page of its own origin.
+CommandOrigin origin_of(const BridgeMessage& message, std::string window_label, std::string webview_label);
+
+// Where page commands go. The checks see the page as its bridge reported it.
 struct CommandRoutes {
   // Whether the permission set lets this page run this command (built-in or from a non-local page).
   std::function<bool(std::string_view name, const CommandOrigin& origin)> permitted;

@@ -7,7 +7,8 @@
 
 namespace appshell {
 
-// Where a page command came from, as the web view reports it; never what the page claims.
+// Where a page command came from: the document's address as the bridge script took it before any page
+// script ran, and the labels of the window that received it; never what page script claims.
 struct CommandOrigin {
   std::string page_uri;
   bool local = false;  // the page is on the application-local origin
