@@ -40,6 +40,9 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
     } catch (e) {
       return Promise.reject("bridge: arguments are not JSON: " + (e && e.message));
     }
+    // Each character is at least one byte: past the cap in characters is past it in bytes too, and
+    // the message need not cross to the native side at all.
+    if (text.length > @CAP@) return Promise.reject(@TOO_LARGE@);
     return send(text).then(function (reply) {
       return parse(reply);
     }, function (error) {
@@ -100,11 +103,14 @@ std::string draw_invoke_key() {
 std::string render_bridge_script(std::string_view invoke_key) {
   std::string script = replace_all(std::string(kBridgeTemplate), "@HANDLER@", kBridgeHandler);
   script = replace_all(std::move(script), "@FUNCTION@", kBridgeFunction);
+  script = replace_all(std::move(script), "@CAP@", std::to_string(kBridgeMessageCap));
+  script = replace_all(std::move(script), "@TOO_LARGE@", nlohmann::json(kMessageTooLargeText).dump());
   return replace_all(std::move(script), "@KEY@", invoke_key);
 }
 
 Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view invoke_key) {
   using R = Result<BridgeMessage>;
+  if (text.size() > kBridgeMessageCap) return R::failure(std::string(kMessageTooLargeText));
   nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
   if (message.is_discarded()) return R::failure("bridge: the message is not JSON");
   if (!message.is_object()) return R::failure("bridge: the message is not a JSON object");

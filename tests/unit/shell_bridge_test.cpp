@@ -120,6 +120,17 @@ TEST(BridgeMessage, MalformedOrKeylessMessagesAreRefusedWithAReason) {
   EXPECT_EQ(good.value().page_uri, "appshell://localhost/");
 }
 
+TEST(BridgeMessage, AMessageOverTheCapIsRefusedBeforeItIsParsed) {
+  // Padding keeps the message valid JSON: only its size decides.
+  std::string text = message_text("bw_fetch");
+  text.resize(appshell::kBridgeMessageCap, ' ');
+  EXPECT_TRUE(appshell::parse_bridge_message(text, kKey));
+  text.push_back(' ');
+  const auto refused = appshell::parse_bridge_message(text, kKey);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), appshell::kMessageTooLargeText);
+}
+
 TEST(BridgeMessage, ACallIsJudgedByTheDocumentThatMadeIt) {
   struct Case {
     const char* page;

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,11 @@ inline constexpr std::string_view kBridgeFunction = "__appshellInvoke";
 // The script message handler the bridge posts to.
 inline constexpr std::string_view kBridgeHandler = "appshell";
 
+// A page message above this many bytes is refused before it is read through: a window that parsed it
+// would stand still for seconds (the relay's own replies stop at 64 MiB).
+inline constexpr std::size_t kBridgeMessageCap = std::size_t{128} << 20;
+inline constexpr std::string_view kMessageTooLargeText = "bridge: the message is larger than 128 MiB";
+
 // A fresh key from the operating system's random source, as 32 hex digits.
 std::string draw_invoke_key();
 
@@ -34,7 +40,8 @@ struct BridgeMessage {
   std::string page_uri;
 };
 
-// Refuses anything malformed, and any message without the right key, with a text saying why.
+// Refuses anything malformed or larger than the cap, and any message without the right key, with a
+// text saying why.
 Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view invoke_key);
 
 // A call is judged by the document that made it, never by what the window shows by the time the call
