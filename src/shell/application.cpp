@@ -177,7 +177,7 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
                                             web_->session, "user-content-manager", content, "settings", settings,
                                             nullptr));
   g_object_unref(settings);
-  attach_bridge(content, view,
+  attach_bridge(content,
                 {invoke_key_, spec.label, spec.label, [this](CommandRequest request) { route(std::move(request)); }});
   g_object_unref(content);
 

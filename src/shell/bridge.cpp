@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 
 #include "appshell/fail_fast.h"
 #include "appshell/text.h"
+#include "appshell/url.h"
 
 namespace appshell {
 namespace {
@@ -22,18 +24,25 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
   var send = channel.postMessage.bind(channel);
   var stringify = JSON.stringify, parse = JSON.parse, create = Object.create;
   var key = "@KEY@";
+  // Taken before any page script runs and kept out of its reach: a message handled after the window
+  // has moved on is still judged by the document that sent it.
+  var page = location.href;
   function invoke(cmd, args) {
     var text;
     try {
       // No prototype: a toJSON that page scripts put on Object.prototype never sees the key.
       var message = create(null);
       message.key = key;
+      message.page = page;
       message.cmd = cmd;
       message.args = args === undefined ? {} : args;
       text = stringify(message);
     } catch (e) {
       return Promise.reject("bridge: arguments are not JSON: " + (e && e.message));
     }
+    // Each character is at least one byte: past the cap in characters is past it in bytes too, and
+    // the message need not cross to the native side at all.
+    if (text.length > @CAP@) return Promise.reject(@TOO_LARGE@);
     return send(text).then(function (reply) {
       return parse(reply);
     }, function (error) {
@@ -49,6 +58,30 @@ bool same_key(std::string_view a, std::string_view b) {
   unsigned char diff = 0;  // no early exit: timing says nothing about the key
   for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
+}
+
+// `responder` and `name` are the request's own, kept by the caller: the request may move on.
+void deliver(const CommandRoutes& routes, CommandRequest request, const Responder& responder, std::string_view name) {
+  const bool builtin = name.starts_with(kPluginPrefix);
+  // Built-in commands and every call from a page off the local origin must pass the check, whatever
+  // the set says about checking; a missing check then refuses rather than lets through.
+  const bool checked = builtin || !request.origin.local || (routes.needs_check && routes.needs_check(name, request.origin));
+  if (checked && !(routes.permitted && routes.permitted(name, request.origin))) {
+    responder.reject(command_refused_text(name));
+    return;
+  }
+  if (builtin) {
+    const std::string_view target = name.substr(kPluginPrefix.size());
+    const auto bar = target.find('|');
+    if (bar != std::string_view::npos) {
+      const std::string_view group = target.substr(0, bar), command = target.substr(bar + 1);
+      for (CommandGroup* candidate : routes.groups)
+        if (candidate->name() == group && candidate->invoke(command, request)) return;
+    }
+  } else if (routes.dispatcher && routes.dispatcher(std::move(request))) {
+    return;
+  }
+  responder.reject(command_not_found_text(name));
 }
 
 }  // namespace
@@ -70,48 +103,46 @@ std::string draw_invoke_key() {
 std::string render_bridge_script(std::string_view invoke_key) {
   std::string script = replace_all(std::string(kBridgeTemplate), "@HANDLER@", kBridgeHandler);
   script = replace_all(std::move(script), "@FUNCTION@", kBridgeFunction);
+  script = replace_all(std::move(script), "@CAP@", std::to_string(kBridgeMessageCap));
+  script = replace_all(std::move(script), "@TOO_LARGE@", nlohmann::json(kMessageTooLargeText).dump());
   return replace_all(std::move(script), "@KEY@", invoke_key);
 }
 
 Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view invoke_key) {
   using R = Result<BridgeMessage>;
+  if (text.size() > kBridgeMessageCap) return R::failure(std::string(kMessageTooLargeText));
   nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
   if (message.is_discarded()) return R::failure("bridge: the message is not JSON");
   if (!message.is_object()) return R::failure("bridge: the message is not a JSON object");
   const auto key = message.find("key");
   if (key == message.end() || !key->is_string() || !same_key(key->get_ref<const std::string&>(), invoke_key))
     return R::failure("bridge: the message lacks the invoke key");
+  const auto page = message.find("page");
+  if (page == message.end() || !page->is_string()) return R::failure("bridge: the message lacks the page address");
   const auto name = message.find("cmd");
   if (name == message.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
     return R::failure("bridge: the command name must be a non-empty string");
   const auto args = message.find("args");
   if (args == message.end() || !args->is_object()) return R::failure("bridge: the arguments must be a JSON object");
-  return BridgeMessage{name->get<std::string>(), std::move(*args)};
+  return BridgeMessage{name->get<std::string>(), std::move(*args), page->get<std::string>()};
+}
+
+CommandOrigin origin_of(const BridgeMessage& message, std::string window_label, std::string webview_label) {
+  return {message.page_uri, is_local_origin(message.page_uri), std::move(window_label), std::move(webview_label)};
 }
 
 void route_command(const CommandRoutes& routes, CommandRequest request) {
+  // Kept before the request moves on; a handler that already answered keeps its answer (a responder
+  // settles once), so the page's promise is settled exactly once either way.
   const Responder responder = request.responder;
   const std::string name = request.name;
-  const bool builtin = std::string_view(name).starts_with(kPluginPrefix);
-  // Built-in commands and every call from a page off the local origin must pass the check, whatever
-  // the set says about checking; a missing check then refuses rather than lets through.
-  const bool checked = builtin || !request.origin.local || (routes.needs_check && routes.needs_check(name, request.origin));
-  if (checked && !(routes.permitted && routes.permitted(name, request.origin))) {
-    responder.reject(command_refused_text(name));
-    return;
+  try {
+    deliver(routes, std::move(request), responder, name);
+  } catch (const std::exception& error) {
+    responder.reject(command_failed_text(name, error.what()));
+  } catch (...) {
+    responder.reject(command_failed_text(name, "unknown error"));
   }
-  if (builtin) {
-    const std::string_view target = std::string_view(name).substr(kPluginPrefix.size());
-    const auto bar = target.find('|');
-    if (bar != std::string_view::npos) {
-      const std::string_view group = target.substr(0, bar), command = target.substr(bar + 1);
-      for (CommandGroup* candidate : routes.groups)
-        if (candidate->name() == group && candidate->invoke(command, request)) return;
-    }
-  } else if (routes.dispatcher && routes.dispatcher(std::move(request))) {
-    return;
-  }
-  responder.reject(command_not_found_text(name));
 }
 
 }  // namespace appshell

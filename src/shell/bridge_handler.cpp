@@ -1,13 +1,19 @@
 #include "appshell/bridge_handler.h"
 
+#include <exception>
 #include <memory>
 
+#include "appshell/async.h"
 #include "appshell/bridge.h"
 #include "appshell/main_thread.h"
-#include "appshell/url.h"
+#include "appshell/message_text.h"
 
 namespace appshell {
 namespace {
+
+// Parsing takes about 10 ms per MB: a message up to this size is parsed at once on the main thread, in
+// the order the calls came; a larger one is parsed on a worker, and calls sent after it may overtake it.
+constexpr std::size_t kParseAtOnceBytes = 256 * 1024;
 
 // One pending page promise. Replies go out on the main thread, in the message's own JavaScript
 // context; if every responder copy is dropped without an answer, the promise is rejected here.
@@ -50,10 +56,7 @@ class PendingReply {
   bool answered_ = false;
 };
 
-struct Attached {
-  BridgeEndpoint endpoint;
-  WebKitWebView* webview;
-};
+using Endpoint = std::shared_ptr<const BridgeEndpoint>;
 
 Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* context) {
   auto pending = std::make_shared<PendingReply>(reply, context);
@@ -62,37 +65,52 @@ Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* context) {
   });
 }
 
+// Main thread.
+void deliver(const Endpoint& endpoint, Result<BridgeMessage> message, const Responder& responder) {
+  if (!message) return responder.reject(message.error());
+  CommandOrigin origin = origin_of(message.value(), endpoint->window_label, endpoint->webview_label);
+  endpoint->route(
+      CommandRequest{std::move(message.value().name), std::move(message.value().args), std::move(origin), responder});
+}
+
+void parse_and_deliver(const Endpoint& endpoint, std::string text, const Responder& responder) {
+  if (text.size() <= kParseAtOnceBytes)
+    return deliver(endpoint, parse_bridge_message(text, endpoint->invoke_key), responder);
+  spawn_task([endpoint, text = std::move(text), responder] {
+    // No exception may end a worker thread; running out of memory on a huge message is one.
+    try {
+      auto message = std::make_shared<Result<BridgeMessage>>(parse_bridge_message(text, endpoint->invoke_key));
+      run_on_main([endpoint, message, responder] { deliver(endpoint, std::move(*message), responder); });
+    } catch (const std::exception& error) {
+      responder.reject(std::string("bridge: the message could not be read: ") + error.what());
+    }
+  });
+}
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-  const auto* attached = static_cast<const Attached*>(data);
-  Responder responder = responder_for(reply, jsc_value_get_context(value));
+  const Endpoint endpoint = *static_cast<const Endpoint*>(data);
+  const Responder responder = responder_for(reply, jsc_value_get_context(value));
   if (!jsc_value_is_string(value)) {
     responder.reject("bridge: the message is not a string");
     return TRUE;
   }
-  gchar* text = jsc_value_to_string(value);
-  auto message = parse_bridge_message(text, attached->endpoint.invoke_key);
-  g_free(text);
-  if (!message) {
-    responder.reject(message.error());
-    return TRUE;
-  }
-  const char* uri = webkit_web_view_get_uri(attached->webview);
-  CommandOrigin origin{uri ? uri : "", is_local_origin(uri ? uri : ""), attached->endpoint.window_label,
-                       attached->endpoint.webview_label};
-  attached->endpoint.route(
-      CommandRequest{std::move(message.value().name), std::move(message.value().args), std::move(origin), responder});
+  read_message_text(value, [endpoint, responder](Result<std::string> text) {
+    if (!text) return responder.reject(text.error());
+    parse_and_deliver(endpoint, std::move(text).value(), responder);
+  });
   return TRUE;
 }
 
 }  // namespace
 
-void attach_bridge(WebKitUserContentManager* manager, WebKitWebView* webview, BridgeEndpoint endpoint) {
+void attach_bridge(WebKitUserContentManager* manager, BridgeEndpoint endpoint) {
   const std::string handler(kBridgeHandler);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler.c_str(), nullptr);
-  auto* attached = new Attached{std::move(endpoint), webview};
+  // Shared with the reads and parses still under way when the web view goes.
+  auto* attached = new Endpoint(std::make_shared<const BridgeEndpoint>(std::move(endpoint)));
   const std::string signal = "script-message-with-reply-received::" + handler;
   g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), attached,
-                        [](gpointer data, GClosure*) { delete static_cast<Attached*>(data); }, GConnectFlags{});
+                        [](gpointer data, GClosure*) { delete static_cast<Endpoint*>(data); }, GConnectFlags{});
 }
 
 }  // namespace appshell

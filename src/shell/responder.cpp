@@ -29,4 +29,8 @@ std::string command_refused_text(std::string_view name) {
   return "command " + std::string(name) + " not allowed by the permission set";
 }
 
+std::string command_failed_text(std::string_view name, std::string_view reason) {
+  return "command " + std::string(name) + " failed: " + std::string(reason);
+}
+
 }  // namespace appshell

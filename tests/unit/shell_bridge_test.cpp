@@ -1,12 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 
 #include "appshell/bridge.h"
 
 namespace {
 
 constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
+
+// A message as the bridge script sends it, from the document at `page`.
+std::string message_text(std::string_view name, std::string_view page = "appshell://localhost/",
+                         const char* args = "{}") {
+  return std::string(R"({"key":")") + kKey + R"(","page":)" + nlohmann::json(page).dump() + R"(,"cmd":)" +
+         nlohmann::json(name).dump() + R"(,"args":)" + args + "}";
+}
 
 struct Answer {
   int calls = 0;
@@ -40,6 +48,27 @@ bool take_app_command(appshell::CommandRequest r) {
   return true;
 }
 
+// Group handlers that throw as a careless argument reader does, at every point of a call.
+class ThrowingGroup : public appshell::CommandGroup {
+ public:
+  std::string_view name() const override { return "throwing"; }
+  bool invoke(std::string_view command, appshell::CommandRequest& r) override {
+    if (command == "type_error") r.responder.resolve(r.args.at("text").get<std::string>());
+    if (command == "missing") r.responder.resolve(r.args.at("nothing").dump());
+    if (command == "not_std") throw 42;
+    if (command == "after_answer") {
+      r.responder.resolve("\"answered\"");
+      throw std::runtime_error("late failure");
+    }
+    return command != "unknown";
+  }
+};
+
+bool throwing_dispatcher(appshell::CommandRequest r) {
+  if (r.name == "app_throws") throw std::length_error("too long");
+  return false;
+}
+
 }  // namespace
 
 TEST(InvokeKey, IsFreshRandomHex) {
@@ -51,36 +80,84 @@ TEST(InvokeKey, IsFreshRandomHex) {
     keys.insert(key);
   }
   EXPECT_EQ(keys.size(), 16u);
-  EXPECT_NE(appshell::render_bridge_script(kKey).find(kKey), std::string::npos);
+  const std::string script = appshell::render_bridge_script(kKey);
+  EXPECT_NE(script.find(kKey), std::string::npos);
+  EXPECT_EQ(script.find('@'), std::string::npos) << "a mark of the template was left unfilled";
 }
 
 TEST(BridgeMessage, MalformedOrKeylessMessagesAreRefusedWithAReason) {
+  const std::string key = std::string(R"({"key":")") + kKey + R"(",)";
   struct Case {
     std::string text;
     const char* reason;
   } cases[] = {
       {"not json", "not JSON"},
       {"[1,2]", "not a JSON object"},
-      {R"({"cmd":"bw_fetch","args":{}})", "invoke key"},
-      {R"({"key":"wrong","cmd":"bw_fetch","args":{}})", "invoke key"},
-      {R"({"key":"0123456789abcdef0123456789abcdeF","cmd":"bw_fetch","args":{}})", "invoke key"},
-      {R"({"key":5,"cmd":"bw_fetch","args":{}})", "invoke key"},
-      {std::string(R"({"key":")") + kKey + R"(","args":{}})", "command name"},
-      {std::string(R"({"key":")") + kKey + R"(","cmd":"","args":{}})", "command name"},
-      {std::string(R"({"key":")") + kKey + R"(","cmd":7,"args":{}})", "command name"},
-      {std::string(R"({"key":")") + kKey + R"(","cmd":"x"})", "arguments"},
-      {std::string(R"({"key":")") + kKey + R"(","cmd":"x","args":[1]})", "arguments"},
+      {R"({"page":"appshell://localhost/","cmd":"bw_fetch","args":{}})", "invoke key"},
+      {R"({"key":"wrong","page":"appshell://localhost/","cmd":"bw_fetch","args":{}})", "invoke key"},
+      {R"({"key":"0123456789abcdef0123456789abcdeF","page":"appshell://localhost/","cmd":"bw_fetch","args":{}})",
+       "invoke key"},
+      {R"({"key":5,"page":"appshell://localhost/","cmd":"bw_fetch","args":{}})", "invoke key"},
+      {key + R"("cmd":"bw_fetch","args":{}})", "page address"},
+      {key + R"("page":null,"cmd":"bw_fetch","args":{}})", "page address"},
+      {key + R"("page":["appshell://localhost/"],"cmd":"bw_fetch","args":{}})", "page address"},
+      {key + R"("page":"appshell://localhost/","args":{}})", "command name"},
+      {key + R"("page":"appshell://localhost/","cmd":"","args":{}})", "command name"},
+      {key + R"("page":"appshell://localhost/","cmd":7,"args":{}})", "command name"},
+      {key + R"("page":"appshell://localhost/","cmd":"x"})", "arguments"},
+      {key + R"("page":"appshell://localhost/","cmd":"x","args":[1]})", "arguments"},
   };
   for (const auto& c : cases) {
     const auto parsed = appshell::parse_bridge_message(c.text, kKey);
     ASSERT_FALSE(parsed) << c.text;
     EXPECT_NE(parsed.error().find(c.reason), std::string::npos) << c.text << " -> " << parsed.error();
   }
-  const auto good = appshell::parse_bridge_message(
-      std::string(R"({"key":")") + kKey + R"(","cmd":"bw_fetch","args":{"url":"u"}})", kKey);
-  ASSERT_TRUE(good);
+  const auto good =
+      appshell::parse_bridge_message(message_text("bw_fetch", "appshell://localhost/", R"({"url":"u"})"), kKey);
+  ASSERT_TRUE(good) << good.error();
   EXPECT_EQ(good.value().name, "bw_fetch");
   EXPECT_EQ(good.value().args["url"], "u");
+  EXPECT_EQ(good.value().page_uri, "appshell://localhost/");
+}
+
+TEST(BridgeMessage, AMessageOverTheCapIsRefusedBeforeItIsParsed) {
+  // Padding keeps the message valid JSON: only its size decides.
+  std::string text = message_text("bw_fetch");
+  text.resize(appshell::kBridgeMessageCap, ' ');
+  EXPECT_TRUE(appshell::parse_bridge_message(text, kKey));
+  text.push_back(' ');
+  const auto refused = appshell::parse_bridge_message(text, kKey);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), appshell::kMessageTooLargeText);
+}
+
+TEST(BridgeMessage, ACallIsJudgedByTheDocumentThatMadeIt) {
+  struct Case {
+    const char* page;
+    bool local;
+  } cases[] = {
+      {"appshell://localhost/", true},
+      {"appshell://localhost/?x", true},
+      {"appshell://localhost/pemblo-velmora/index.html#top", true},
+      // A page that sent its calls while it navigated the window to the app's own origin.
+      {"http://localhost:8123/attack.html", false},
+      {"http://127.0.0.1:8123/", false},
+      {"appshell://localhost.example/", false},
+      {"appshell://localhost:80/", false},
+      {"about:blank", false},
+      {"blob:appshell://localhost/0d5c6c8e", false},
+      {"data:text/html,x", false},
+      {"", false},
+  };
+  for (const auto& c : cases) {
+    const auto message = appshell::parse_bridge_message(message_text("plugin:window|title", c.page), kKey);
+    ASSERT_TRUE(message) << c.page;
+    const appshell::CommandOrigin origin = appshell::origin_of(message.value(), "main", "main");
+    EXPECT_EQ(origin.page_uri, c.page);
+    EXPECT_EQ(origin.local, c.local) << c.page;
+    EXPECT_EQ(origin.window_label, "main");
+    EXPECT_EQ(origin.webview_label, "main");
+  }
 }
 
 TEST(RouteCommand, EveryCallIsAnsweredOnceByTheRightPlace) {
@@ -113,7 +190,7 @@ TEST(RouteCommand, EveryCallIsAnsweredOnceByTheRightPlace) {
     appshell::route_command(routes, request(c.name, answer, c.local));
     EXPECT_EQ(answer.calls, 1) << c.name;
     EXPECT_EQ(answer.ok, c.ok) << c.name;
-    EXPECT_EQ(answer.text, c.text) << c.name;
+    EXPECT_TRUE(answer.text.starts_with(c.text)) << c.name << " -> " << answer.text;
   }
 }
 
@@ -126,4 +203,33 @@ TEST(RouteCommand, BuiltinCommandsAreRefusedWithoutAPermissionCheck) {
   EXPECT_EQ(answer.calls, 1);
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.text, "command plugin:echo|say not allowed by the permission set");
+}
+
+TEST(RouteCommand, WhatAHandlerThrowsRejectsTheCallOnce) {
+  ThrowingGroup group;
+  appshell::CommandRoutes routes;
+  routes.groups = {&group};
+  routes.dispatcher = throwing_dispatcher;
+  routes.permitted = [](std::string_view, const appshell::CommandOrigin&) { return true; };
+  struct Case {
+    const char* name;
+    bool ok;
+    const char* text;  // the answer begins with it; the JSON library words the rest
+  } cases[] = {
+      {"plugin:throwing|type_error", false, "command plugin:throwing|type_error failed: [json.exception.type_error"},
+      {"plugin:throwing|missing", false, "command plugin:throwing|missing failed: [json.exception.out_of_range"},
+      {"plugin:throwing|not_std", false, "command plugin:throwing|not_std failed: unknown error"},
+      {"plugin:throwing|after_answer", true, "\"answered\""},
+      {"plugin:throwing|unknown", false, "command plugin:throwing|unknown not found"},
+      {"app_throws", false, "command app_throws failed: too long"},
+  };
+  for (const auto& c : cases) {
+    Answer answer;
+    auto call = request(c.name, answer);
+    call.args = {{"text", 5}};
+    EXPECT_NO_THROW(appshell::route_command(routes, std::move(call))) << c.name;
+    EXPECT_EQ(answer.calls, 1) << c.name;
+    EXPECT_EQ(answer.ok, c.ok) << c.name;
+    EXPECT_TRUE(answer.text.starts_with(c.text)) << c.name << " -> " << answer.text;
+  }
 }

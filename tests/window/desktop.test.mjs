@@ -3,49 +3,26 @@
 // edition and version its restyle writes on the studio page.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
-import https from "node:https";
 import { launchApp, buildVersion } from "./lib/app.mjs";
+import { startPortal } from "./lib/portal.mjs";
 
-// The test build's portal: https://localhost:47443/ with the test CA (see src/app/relay.cmake).
-const PORTAL_PORT = 47443;
-const tls = (name) => readFileSync(new URL(`../fixtures/tls/${name}`, import.meta.url));
 const portalBytes = Buffer.from(Array.from({ length: 256 }, (_, i) => i));
 
-// Plays the portal: records each request; "/api/x" answers 201 with bytes, anything else 204.
-async function startPortal() {
-  const requests = [];
-  const server = https.createServer({ key: tls("localhost.key"), cert: tls("localhost.pem") }, (req, res) => {
-    const chunks = [];
-    req.on("data", (c) => chunks.push(c));
-    req.on("end", () => {
-      requests.push({ method: req.method, url: req.url, headers: req.headers, body: Buffer.concat(chunks).toString() });
-      if (req.url.startsWith("/api/x")) {
-        res.writeHead(201, { "content-type": "application/octet-stream", "x-portal": "ja" });
-        res.end(portalBytes);
-      } else {
-        res.writeHead(204, { "x-portal": "leer" });
-        res.end();
-      }
-    });
-  });
-  // The port is fixed by the test build; another test may hold it for a moment.
-  for (let waited = 0; ; waited += 200) {
-    try {
-      await new Promise((ok, fail) => server.once("error", fail).listen(PORTAL_PORT, "127.0.0.1", ok));
-      break;
-    } catch (error) {
-      if (error.code !== "EADDRINUSE" || waited > 60000) throw error;
-      await new Promise((ok) => setTimeout(ok, 200));
-    }
+// Plays the portal: "/api/x" answers 201 with bytes, anything else 204.
+function answerAsPortal(req, res) {
+  if (req.url.startsWith("/api/x")) {
+    res.writeHead(201, { "content-type": "application/octet-stream", "x-portal": "ja" });
+    res.end(portalBytes);
+  } else {
+    res.writeHead(204, { "x-portal": "leer" });
+    res.end();
   }
-  return { requests, close: () => new Promise((ok) => server.close(ok)) };
 }
 
 let app;
 let portal;
 before(async () => {
-  portal = await startPortal();
+  portal = await startPortal(answerAsPortal);
   app = await launchApp({ harness: "shell-fixture-harness" });
   await app.waitForLoad("appshell://localhost/");
 });

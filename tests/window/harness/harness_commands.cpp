@@ -134,6 +134,7 @@ void handle_harness_request(appshell::App& app, const json& request) {
   if (op == "eval") return evaluate(view, id, request.value("body", ""));
   if (op == "window") return answer(id, window_state(window, view));
   if (op == "icon") return answer(id, icon_state(window));
+  if (op == "ping") return answer(id, true);
   if (op == "screenshot") return screenshot(view, id, request.value("path", ""));
   if (op == "notice") return answer(id, notice_state(view));
   if (op == "close") {

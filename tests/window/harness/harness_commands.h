@@ -3,7 +3,7 @@
 
 #include "appshell/application.h"
 
-// Answers one test request about the main window: eval, window, icon, screenshot, close.
+// Answers one test request about the main window: eval, window, icon, ping, screenshot, notice, close.
 // Every request carries an "id"; its answer carries the same id with "ok" and "value" or "error".
 void handle_harness_request(appshell::App& app, const nlohmann::json& request);
 

@@ -1,12 +1,15 @@
-// Test-only entry point: the real program with a recording URL opener and a control channel through
-// which a window test evaluates script, reads the window's state and closes it.
+// Test-only entry point: the real program with a recording URL opener (which throws for
+// https://throw.invalid/) and a control channel through which a window test evaluates script, reads the
+// window's state and closes it.
 //   <harness> [--allow-certificate <pem file> <host>]...
 // The channel is the socket on file descriptor $PEMBLO_HARNESS_FD (default 3).
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control_channel.h"
@@ -23,7 +26,11 @@ struct AllowedCertificate {
 
 std::vector<AllowedCertificate> allowed_certificates;
 
+// Opening this address throws, as a careless command handler can: the shell must reject that call alone.
+constexpr std::string_view kThrowingUrl = "https://throw.invalid/";
+
 appshell::Outcome record_opened(const std::string& url) {
+  if (url == kThrowingUrl) throw std::runtime_error("harness: the opener threw");
   ControlChannel::event("opened", {{"url", url}});
   return appshell::success();
 }

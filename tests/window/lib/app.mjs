@@ -7,13 +7,15 @@
 //   await app.eval("document.title");              // an expression; a promise is awaited; result as JSON
 //                                                  // (a script whose page navigates away never answers: it times out)
 //   await app.run("const r = await fetch('/x'); return r.status;");  // an async function body
-//   app.opened();                                  // URLs the URL-opening service was asked to open (recorded, never opened)
+//   app.opened();                                  // URLs the URL-opening service was asked to open (recorded, never opened;
+//                                                  // "https://throw.invalid/" makes the recording opener throw instead)
 //   await app.waitForOpened(url => url.includes("example.com"));
 //   await app.window();    // { title, maximized, width, height, defaultWidth, defaultHeight, minWidth, minHeight, uri,
 //                          //   xid, netWmState: [..."_NET_WM_STATE_MAXIMIZED_VERT"], minSize: [w, h] | null }
 //   await app.icon();      // { name, found, uri, sizes }: the window's icon name, whether the display's icon theme
 //                          //   has it, the file: or resource: URI the theme takes it from at 48 px, and the sizes
 //                          //   [[w, h], ...] of the icons the X server holds for the window (_NET_WM_ICON)
+//   await app.ping();      // answered by the main thread alone: how long it takes shows a stalled window
 //   await app.screenshot("/tmp/shot.png");         // PNG of the visible web view
 //   await app.notice();                            // { text, shown }: the window's notice strip over the web view
 //   const code = await app.close();                // closes the main window, resolves with the exit code
@@ -213,6 +215,10 @@ class App {
     const state = await this.#request("icon");
     const { xid } = await this.#request("window");
     return { ...state, sizes: xIconSizes(xid) };
+  }
+
+  ping() {
+    return this.#request("ping");
   }
 
   screenshot(file) {

@@ -15,8 +15,9 @@ struct BridgeEndpoint {
   std::function<void(CommandRequest)> route;  // main thread
 };
 
-// Receives the bridge's messages for one web view. Each call is judged by the URI the web view
-// reports, never by what the page says, and is answered exactly once, on the main thread.
-void attach_bridge(WebKitUserContentManager* manager, WebKitWebView* webview, BridgeEndpoint endpoint);
+// Receives the bridge's messages for one web view. Each call is judged by the address of the document
+// that made it, which the bridge script took before any page script ran, never by what the window shows
+// by the time the call is handled; it is routed on the main thread and answered exactly once.
+void attach_bridge(WebKitUserContentManager* manager, BridgeEndpoint endpoint);
 
 }  // namespace appshell

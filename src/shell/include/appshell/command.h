@@ -7,7 +7,8 @@
 
 namespace appshell {
 
-// Where a page command came from, as the web view reports it; never what the page claims.
+// Where a page command came from: the document's address as the bridge script took it before any page
+// script ran, and the labels of the window that received it; never what page script claims.
 struct CommandOrigin {
   std::string page_uri;
   bool local = false;  // the page is on the application-local origin
@@ -48,5 +49,6 @@ using CommandDispatcher = bool (*)(CommandRequest request);
 // The shell's own rejection texts, kept in one place so tests can match them.
 std::string command_not_found_text(std::string_view name);
 std::string command_refused_text(std::string_view name);
+std::string command_failed_text(std::string_view name, std::string_view reason);
 
 }  // namespace appshell
