@@ -130,13 +130,42 @@ ItemResult arg_container(MenuState& state, const CommandRequest& request) {
   return item;
 }
 
-Result<GtkWindow*> arg_window(MenuState& state, const CommandRequest& request) {
+// The window named by the optional "label" argument, else the caller's own.
+struct NamedWindow {
+  std::string label;
+  GtkWindow* window;
+};
+
+Result<NamedWindow> arg_window(MenuState& state, const CommandRequest& request) {
   auto label = arg_optional_string(request.args, "label", request.name);
-  if (!label) return Result<GtkWindow*>::failure(label.error());
-  const std::string& wanted = label.value() ? *label.value() : request.origin.window_label;
+  if (!label) return Result<NamedWindow>::failure(label.error());
+  std::string wanted = label.value().value_or(request.origin.window_label);
   GtkWindow* window = state.services->shell.window(wanted);
-  if (!window) return Result<GtkWindow*>::failure("no window with label '" + wanted + "'");
-  return window;
+  if (!window) return Result<NamedWindow>::failure("no window with label '" + wanted + "'");
+  return NamedWindow{std::move(wanted), window};
+}
+
+// Where "at" ({x, y} in logical pixels) points; absent or null: the window's top-left corner, as is a missing
+// coordinate.
+Result<GdkRectangle> arg_popup_point(const CommandRequest& request) {
+  using R = Result<GdkRectangle>;
+  GdkRectangle at{0, 0, 1, 1};
+  auto where = arg_optional_member(request.args, "at", request.name, json::value_t::object);
+  if (!where) return R::failure(where.error());
+  if (!where.value()) return at;
+  for (auto [key, into] : {std::pair{"x", &at.x}, std::pair{"y", &at.y}}) {
+    auto coordinate = where.value()->find(key);
+    if (coordinate == where.value()->end() || coordinate->is_null()) continue;
+    const std::string member = std::string("member '") + key + "': ";
+    if (!coordinate->is_number())
+      return R::failure(
+          arg_error_text("at", request.name, member + "expected a number, got " + coordinate->type_name()));
+    const double value = coordinate->get<double>();
+    if (!(value >= INT32_MIN && value <= INT32_MAX))
+      return R::failure(arg_error_text("at", request.name, member + "out of range"));
+    *into = static_cast<int>(value);
+  }
+  return at;
 }
 
 json created(const std::shared_ptr<MenuItem>& item) { return {{"rid", item->rid}, {"id", item->id}}; }
@@ -238,20 +267,17 @@ void get(MenuState& state, CommandRequest& request) {
 void popup(MenuState& state, CommandRequest& request) {
   auto menu = arg_container(state, request);
   if (!menu) return request.responder.reject(menu.error());
+  auto at = arg_popup_point(request);
+  if (!at) return request.responder.reject(at.error());
   auto window = arg_window(state, request);
   if (!window) return request.responder.reject(window.error());
-  GtkWidget* anchor = gtk_window_get_child(window.value());
+  GtkWidget* anchor = gtk_window_get_child(window.value().window);
   if (!anchor) return request.responder.reject("the window has no content to show a menu over");
-  GdkRectangle at{0, 0, 1, 1};
-  if (auto where = request.args.find("at"); where != request.args.end() && where->is_object()) {
-    at.x = where->value("x", 0);
-    at.y = where->value("y", 0);
-  }
   auto exported = std::shared_ptr<ExportedMenu>(export_menu(*menu.value(), "popup.", state.activation()));
   gtk_widget_insert_action_group(anchor, "popup", G_ACTION_GROUP(exported->actions));
   GtkWidget* popover = gtk_popover_menu_new_from_model(exported->model);
   gtk_widget_set_parent(popover, anchor);
-  gtk_popover_set_pointing_to(GTK_POPOVER(popover), &at);
+  gtk_popover_set_pointing_to(GTK_POPOVER(popover), &at.value());
   gtk_popover_set_has_arrow(GTK_POPOVER(popover), false);
   // The popover lives until it closes; its menu with it.
   g_object_set_data_full(G_OBJECT(popover), "appshell-menu", new std::shared_ptr<ExportedMenu>(exported),
@@ -269,10 +295,9 @@ void set_as_window_menu(MenuState& state, CommandRequest& request) {
   if (!menu) return request.responder.reject(menu.error());
   auto window = arg_window(state, request);
   if (!window) return request.responder.reject(window.error());
-  std::string label = request.args.value("label", request.origin.window_label);
-  WindowBar& entry = state.window_bars[label];
+  WindowBar& entry = state.window_bars[window.value().label];
   entry.menu = menu.value();
-  state.install_window_bar(window.value(), entry);
+  state.install_window_bar(window.value().window, entry);
   answer(request, json());
 }
 
