@@ -121,5 +121,76 @@ TEST(MenuModel, BuildErrorsAndDepth) {
   json deep = {{"kind", "submenu"}, {"id", "leaf"}};
   for (int i = 0; i < appshell::kMaxMenuDepth; ++i) deep = {{"kind", "submenu"}, {"items", {deep}}};
   EXPECT_FALSE(appshell::build_menu_item(deep, table, next));
-  EXPECT_TRUE(appshell::build_menu_item(deep["items"][0], table, next));
+  auto fifteen_below = appshell::build_menu_item(deep["items"][0]["items"][0], table, next);
+  ASSERT_TRUE(fifteen_below);
+  EXPECT_EQ(fifteen_below.value()->levels_below(), appshell::kMaxMenuDepth - 1);
+  // An existing menu named by its id counts with all its levels.
+  json holder = {{"kind", "menu"}, {"items", {fifteen_below.value()->rid}}};
+  EXPECT_TRUE(appshell::build_menu_item(holder, table, next));
+  auto too_deep = appshell::build_menu_item({{"kind", "menu"}, {"items", {holder}}}, table, next);
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error(), "menus nest at most 16 levels deep");
+}
+
+namespace {
+
+std::shared_ptr<appshell::MenuItem> submenu(std::string id = {}) {
+  auto item = std::make_shared<appshell::MenuItem>();
+  item->type = appshell::MenuItem::Kind::submenu;
+  item->id = std::move(id);
+  return item;
+}
+
+}  // namespace
+
+TEST(MenuModel, EveryNestingIsBoundedAndCycleFree) {
+  // A chain grown downwards (into its deepest menu) and one grown upwards (into a new top) stop at the same depth.
+  for (bool downwards : {true, false}) {
+    std::vector<std::shared_ptr<appshell::MenuItem>> chain{submenu()};
+    std::optional<std::string> refused;
+    while (!refused && chain.size() < 100) {
+      auto next = submenu();
+      auto& holder = downwards ? chain.back() : next;
+      auto& held = downwards ? next : chain.back();
+      refused = holder->refusal(*held);
+      if (!refused) holder->insert_children(0, {held});
+      chain.push_back(next);
+    }
+    EXPECT_EQ(refused, "menus nest at most 16 levels deep") << downwards;
+    EXPECT_EQ(chain.size(), static_cast<std::size_t>(appshell::kMaxMenuDepth + 1)) << downwards;
+    const auto& top = downwards ? chain.front() : chain[chain.size() - 2];
+    const auto& bottom = downwards ? chain[chain.size() - 2] : chain.front();
+    EXPECT_EQ(top->levels_below(), appshell::kMaxMenuDepth);
+    EXPECT_EQ(bottom->levels_above(), appshell::kMaxMenuDepth);
+    // Nothing below a menu may take it in, nor may it take itself.
+    EXPECT_EQ(bottom->refusal(*top), "a menu cannot hold itself");
+    EXPECT_EQ(top->refusal(*top), "a menu cannot hold itself");
+  }
+  // Taking an item out frees its levels again; a menu that goes takes itself out of its items.
+  auto top = submenu(), middle = submenu(), leaf = submenu();
+  middle->insert_children(0, {leaf});
+  top->insert_children(0, {middle});
+  EXPECT_EQ(leaf->levels_above(), 3);
+  EXPECT_EQ(middle->remove_child(0), leaf);
+  EXPECT_EQ(leaf->levels_above(), 1);
+  middle->insert_children(0, {leaf, leaf});
+  top.reset();
+  EXPECT_EQ(middle->levels_above(), 1);
+  EXPECT_EQ(leaf->parents().size(), 2u);
+}
+
+TEST(MenuModel, SharedMenusAreWalkedOncePerLevel) {
+  // Sixteen levels of a submenu that holds the next one 50 times: 50^15 ways down, found at once.
+  std::vector<std::shared_ptr<appshell::MenuItem>> levels{submenu("bottom")};
+  for (int i = 1; i < appshell::kMaxMenuDepth; ++i) {
+    auto holder = submenu("level-" + std::to_string(i));
+    holder->insert_children(0, appshell::MenuItem::Children(50, levels.back()));
+    levels.push_back(holder);
+  }
+  const auto& top = levels.back();
+  EXPECT_EQ(top->levels_below(), appshell::kMaxMenuDepth);
+  EXPECT_EQ(levels.front()->levels_above(), appshell::kMaxMenuDepth);
+  EXPECT_EQ(top->find("bottom"), levels.front());
+  EXPECT_EQ(top->find("nowhere"), nullptr);
+  EXPECT_EQ(levels.front()->refusal(*top), "a menu cannot hold itself");
 }

@@ -1,5 +1,5 @@
-// The built-in command groups in the real window, called the way a careless or hostile page calls them.
-// Every call is answered, and the app lives on.
+// The built-in command groups in the real window, called the way a careless or hostile page calls them: arguments
+// of the wrong type, menus nested without end or into themselves. Every call is answered, and the app lives on.
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { launchApp } from "./lib/app.mjs";
@@ -52,4 +52,83 @@ test("arguments of the wrong type are refused with the key's name, and the app l
     assert.deepEqual(await call(`plugin:${command}`, args), expected, `${command} ${JSON.stringify(args)}`);
     await assertAlive();
   }
+});
+
+test("menus nest at most 16 levels however they are put together; nothing below a menu takes it in", async () => {
+  // Each way of nesting tries to grow one chain without end: by appending into its deepest menu 30 000 times, by
+  // inserting it into a new top menu and by describing a new top menu with it. Every step past the limit is refused.
+  const attempts = { append: 30000, insert: 1000, describe: 1000 };
+  await app.run(`
+    const invoke = window.__appshellInvoke;
+    const menu = async (more = {}) => (await invoke("plugin:menu|new", { kind: "submenu", ...more })).rid;
+    window.chain = { levels: {}, refusals: {}, top: {}, bottom: {}, next: await menu() };
+    chain.grow = {
+      append: async () => {
+        await invoke("plugin:menu|append", { rid: chain.bottom.append, items: [chain.next] });
+        chain.bottom.append = chain.next;
+        chain.next = await menu();
+      },
+      insert: async () => {
+        const top = await menu();
+        await invoke("plugin:menu|insert", { rid: top, items: [chain.top.insert], position: 0 });
+        chain.top.insert = top;
+      },
+      describe: async () => { chain.top.describe = await menu({ items: [chain.top.describe] }); },
+    };
+    for (const way of Object.keys(chain.grow)) {
+      chain.top[way] = chain.bottom[way] = await menu();
+      chain.levels[way] = 1;
+      chain.refusals[way] = [];
+    }
+    return null;`);
+  // In rounds: each run of page script must answer within the harness's time limit.
+  for (const [way, count] of Object.entries(attempts)) {
+    for (let done = 0; done < count; done += 1000) {
+      await app.run(`
+        for (let i = 0; i < ${Math.min(1000, count - done)}; i++) {
+          try { await chain.grow.${way}(); chain.levels.${way}++; }
+          catch (e) { if (!chain.refusals.${way}.includes(String(e))) chain.refusals.${way}.push(String(e)); }
+        }
+        return null;`);
+    }
+  }
+  const grown = await app.eval("({ levels: chain.levels, refusals: chain.refusals })");
+  const ways = Object.keys(attempts);
+  assert.deepEqual(grown.levels, Object.fromEntries(ways.map((way) => [way, 16])));
+  assert.deepEqual(grown.refusals, Object.fromEntries(ways.map((way) => [way, ["menus nest at most 16 levels deep"]])));
+
+  const { top, bottom } = await app.eval("({ top: chain.top.append, bottom: chain.bottom.append })");
+  const held = (await call("plugin:menu|new", { kind: "submenu", items: [{ id: "held" }] })).value.rid;
+  const holder = (await call("plugin:menu|new", { items: [held] })).value.rid;
+  await app.run(`window.chain = null; return null;`);
+  const itself = "a menu cannot hold itself", tooDeep = "menus nest at most 16 levels deep";
+  const cases = [
+    // Into itself, directly, from below, or inside a new item.
+    { command: "append", args: { rid: held, items: [held] }, error: itself },
+    { command: "append", args: { rid: bottom, items: [top] }, error: itself },
+    { command: "prepend", args: { rid: held, items: [{ kind: "submenu", items: [holder] }] }, error: itself },
+    // One level more under the bottom; beside it is room.
+    { command: "prepend", args: { rid: bottom, items: [{ id: "one-more" }] }, error: tooDeep },
+    { command: "append", args: { rid: top, items: [{ id: "beside" }] }, value: null },
+    // Walking and showing the deepest chains there can be.
+    { command: "get", args: { rid: top, id: "nowhere" }, value: null },
+    { command: "items", args: { rid: bottom }, value: [] },
+    { command: "popup", args: { rid: top }, value: null },
+    { command: "popup", args: { rid: bottom }, value: null },
+    { command: "set_as_window_menu", args: { rid: top }, value: null },
+  ];
+  for (const { command, args, error, value } of cases) {
+    const expected = error ? { ok: false, error } : { ok: true, value };
+    assert.deepEqual(await call(`plugin:menu|${command}`, args), expected, `${command} ${JSON.stringify(args)}`);
+    await assertAlive();
+  }
+  // The fifteenth level still takes a leaf, not a submenu with one.
+  const fifteenth = await app.run(`
+    let level = ${top};
+    for (let depth = 1; depth < 15; depth++)
+      level = (await window.__appshellInvoke("plugin:menu|items", { rid: level })).find((i) => i.kind === "submenu").rid;
+    return level;`);
+  const twoLevels = { kind: "submenu", items: [{ id: "x" }] };
+  assert.deepEqual(await call("plugin:menu|append", { rid: fifteenth, items: [twoLevels] }), { ok: false, error: tooDeep });
+  assert.equal((await call("plugin:menu|append", { rid: fifteenth, items: [{ id: "leaf" }] })).ok, true);
 });

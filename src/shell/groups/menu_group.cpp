@@ -182,11 +182,11 @@ void create_default(MenuState& state, CommandRequest& request) {
   answer(request, created(default_menu(state.services->shell.package().name, state.services->resources)));
 }
 
-Result<std::vector<std::shared_ptr<MenuItem>>> arg_new_items(MenuState& state, const CommandRequest& request) {
-  using R = Result<std::vector<std::shared_ptr<MenuItem>>>;
+Result<MenuItem::Children> arg_new_items(MenuState& state, const CommandRequest& request) {
+  using R = Result<MenuItem::Children>;
   auto list = arg_member(request.args, "items", request.name, json::value_t::array);
   if (!list) return R::failure(list.error());
-  std::vector<std::shared_ptr<MenuItem>> items;
+  MenuItem::Children items;
   for (const json& entry : list.value()) {
     auto item = entry.is_object() ? build_menu_item(entry, state.services->resources, state.next_auto_id)
                                   : menu_item_by_rid(entry, state.services->resources);
@@ -203,11 +203,8 @@ void insert_at(MenuState& state, CommandRequest& request, std::optional<std::siz
   auto items = arg_new_items(state, request);
   if (!items) return request.responder.reject(items.error());
   for (const auto& item : items.value())
-    if (item == menu.value() || item->contains(menu.value().get()))
-      return request.responder.reject("a menu cannot hold itself");
-  auto& children = menu.value()->children;
-  std::size_t at = std::min(position.value_or(children.size()), children.size());
-  children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), items.value().begin(), items.value().end());
+    if (auto refusal = menu.value()->refusal(*item)) return request.responder.reject(*refusal);
+  menu.value()->insert_children(position.value_or(menu.value()->children().size()), items.value());
   state.refresh();
   answer(request, json());
 }
@@ -225,10 +222,10 @@ void remove(MenuState& state, CommandRequest& request) {
   if (!menu) return request.responder.reject(menu.error());
   auto item = arg_integer(request.args, "item", request.name, 1, UINT32_MAX);
   if (!item) return request.responder.reject(item.error());
-  auto& children = menu.value()->children;
+  const auto& children = menu.value()->children();
   auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c->rid == item.value(); });
   if (it == children.end()) return request.responder.reject("the menu holds no item " + std::to_string(item.value()));
-  children.erase(it);
+  menu.value()->remove_child(static_cast<std::size_t>(it - children.begin()));
   state.refresh();
   answer(request, json());
 }
@@ -238,10 +235,8 @@ void remove_at(MenuState& state, CommandRequest& request) {
   if (!menu) return request.responder.reject(menu.error());
   auto position = arg_integer(request.args, "position", request.name, 0, INT32_MAX);
   if (!position) return request.responder.reject(position.error());
-  auto& children = menu.value()->children;
-  if (static_cast<std::size_t>(position.value()) >= children.size()) return answer(request, json());
-  auto removed = children[position.value()];
-  children.erase(children.begin() + position.value());
+  if (static_cast<std::size_t>(position.value()) >= menu.value()->children().size()) return answer(request, json());
+  auto removed = menu.value()->remove_child(static_cast<std::size_t>(position.value()));
   state.refresh();
   answer(request, removed->describe());
 }
@@ -250,7 +245,7 @@ void items(MenuState& state, CommandRequest& request) {
   auto menu = arg_container(state, request);
   if (!menu) return request.responder.reject(menu.error());
   json list = json::array();
-  for (const auto& child : menu.value()->children) list.push_back(child->describe());
+  for (const auto& child : menu.value()->children()) list.push_back(child->describe());
   answer(request, list);
 }
 
