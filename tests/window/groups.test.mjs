@@ -1,7 +1,10 @@
 // The built-in command groups in the real window, called the way a careless or hostile page calls them: arguments
-// of the wrong type, menus nested without end or into themselves. Every call is answered, and the app lives on.
+// of the wrong type, menus nested without end or into themselves, images far too large. Every call is answered, and
+// the app lives on.
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync, writeFileSync } from "node:fs";
+import zlib from "node:zlib";
 import { launchApp } from "./lib/app.mjs";
 
 // A fresh app for each test: what one test does to the process neither helps nor harms the next.
@@ -22,6 +25,34 @@ function call(name, args = {}) {
 async function assertAlive() {
   assert.deepEqual(await call("plugin:app|name"), { ok: true, value: "Pemblo Velmora" });
 }
+
+// The app process's resident and peak resident memory, in MiB.
+function memory() {
+  const status = readFileSync(`/proc/${app.pid}/status`, "utf8");
+  const mib = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(status)[1]) / 1024;
+  return { rss: mib("VmRSS"), peak: mib("VmHWM") };
+}
+
+// A whole, valid PNG of side x side black pixels, one bit each: a few kilobytes however large it claims to be.
+function blackPng(side) {
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const length = Buffer.alloc(4);
+    length.writeUInt32BE(data.length);
+    const crc = Buffer.alloc(4);
+    crc.writeUInt32BE(zlib.crc32(body));
+    return Buffer.concat([length, body, crc]);
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(side, 0);
+  header.writeUInt32BE(side, 4);
+  header[8] = 1;  // bit depth 1, grey, no interlace
+  const rows = Buffer.alloc(side * (1 + Math.ceil(side / 8)));  // filter byte 0 and black pixels
+  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header),
+    chunk("IDAT", zlib.deflateSync(rows, { level: 9 })), chunk("IEND", Buffer.alloc(0))]);
+}
+
+const tooLarge = (side) => `an image of ${side} x ${side} pixels is too large: at most 67108864 pixels are allowed`;
 
 test("arguments of the wrong type are refused with the key's name, and the app lives on", async () => {
   const menu = (await call("plugin:menu|new", { items: [{ id: "a", text: "A" }] })).value.rid;
@@ -131,4 +162,22 @@ test("menus nest at most 16 levels however they are put together; nothing below 
   const twoLevels = { kind: "submenu", items: [{ id: "x" }] };
   assert.deepEqual(await call("plugin:menu|append", { rid: fifteenth, items: [twoLevels] }), { ok: false, error: tooDeep });
   assert.equal((await call("plugin:menu|append", { rid: fifteenth, items: [{ id: "leaf" }] })).ok, true);
+});
+
+test("an image too large is refused from its header, ten at once too, without taking the memory", async () => {
+  const side = 20000;
+  const png = [...blackPng(side)];
+  assert.ok(png.length < 64 * 1024, `${png.length} bytes`);
+  writeFileSync(`/proc/${app.pid}/clear_refs`, "5");  // the peak starts again from here
+  const before = memory();
+  const answers = await app.run(`
+    const bytes = ${JSON.stringify(png)};
+    return Promise.all(Array.from({ length: 10 }, () => window.__appshellInvoke("plugin:image|from_bytes", { bytes })
+      .then((rid) => ({ ok: true, rid }), (e) => ({ ok: false, error: String(e) }))));`);
+  assert.deepEqual(answers, Array(10).fill({ ok: false, error: tooLarge(side) }));
+  assert.deepEqual(await call("plugin:image|new", { rgba: [], width: side, height: side }),
+    { ok: false, error: tooLarge(side) });
+  const after = memory();
+  assert.ok(after.peak - before.peak < 200, `peak grew from ${before.peak} to ${after.peak} MiB`);
+  await assertAlive();
 });

@@ -29,6 +29,17 @@ void answer_image(GroupServices& services, const CommandRequest& request, Result
   answer(request, json(services.resources.add(image.value())));
 }
 
+// The bytes as a JSON array, written directly: a JSON value per byte would take sixteen times the image.
+std::string byte_array_text(const std::vector<std::uint8_t>& bytes) {
+  std::string text = "[";
+  text.reserve(bytes.size() * 4 + 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) text += ',';
+    text += std::to_string(bytes[i]);
+  }
+  return text + "]";
+}
+
 void create(GroupServices& services, CommandRequest& request) {
   auto rgba = arg_bytes(request.args, "rgba", request.name);
   if (!rgba) return request.responder.reject(rgba.error());
@@ -63,7 +74,7 @@ void rgba(GroupServices& services, CommandRequest& request) {
   if (!rid) return request.responder.reject(rid.error());
   auto image = services.resources.get<Image>(rid.value(), "an image");
   if (!image) return request.responder.reject(image.error());
-  answer(request, json(image.value()->rgba()));
+  request.responder.resolve(byte_array_text(image.value()->rgba()));
 }
 
 void size(GroupServices& services, CommandRequest& request) {
