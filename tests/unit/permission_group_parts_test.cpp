@@ -189,6 +189,7 @@ TEST(EventHub, PayloadTravelsAsALiteral) {
 TEST(MenuModel, BuildErrorsAndDepth) {
   appshell::ResourceTable table;
   std::uint32_t next = 1;
+  appshell::MenuMaker maker{table, table.current_page("main"), next};
   struct Case {
     json description;
     const char* error;
@@ -201,20 +202,20 @@ TEST(MenuModel, BuildErrorsAndDepth) {
       {{{"text", 5}}, "menu item 'text' must be a text"},
   };
   for (const auto& c : cases) {
-    auto item = appshell::build_menu_item(c.description, table, next);
+    auto item = appshell::build_menu_item(c.description, maker);
     ASSERT_FALSE(item) << c.description;
     EXPECT_EQ(item.error(), c.error);
   }
   json deep = {{"kind", "submenu"}, {"id", "leaf"}};
   for (int i = 0; i < appshell::kMaxMenuDepth; ++i) deep = {{"kind", "submenu"}, {"items", {deep}}};
-  EXPECT_FALSE(appshell::build_menu_item(deep, table, next));
-  auto fifteen_below = appshell::build_menu_item(deep["items"][0]["items"][0], table, next);
+  EXPECT_FALSE(appshell::build_menu_item(deep, maker));
+  auto fifteen_below = appshell::build_menu_item(deep["items"][0]["items"][0], maker);
   ASSERT_TRUE(fifteen_below);
   EXPECT_EQ(fifteen_below.value()->levels_below(), appshell::kMaxMenuDepth - 1);
   // An existing menu named by its id counts with all its levels.
   json holder = {{"kind", "menu"}, {"items", {fifteen_below.value()->rid}}};
-  EXPECT_TRUE(appshell::build_menu_item(holder, table, next));
-  auto too_deep = appshell::build_menu_item({{"kind", "menu"}, {"items", {holder}}}, table, next);
+  EXPECT_TRUE(appshell::build_menu_item(holder, maker));
+  auto too_deep = appshell::build_menu_item({{"kind", "menu"}, {"items", {holder}}}, maker);
   ASSERT_FALSE(too_deep);
   EXPECT_EQ(too_deep.error(), "menus nest at most 16 levels deep");
 }
@@ -280,4 +281,19 @@ TEST(MenuModel, SharedMenusAreWalkedOncePerLevel) {
   EXPECT_EQ(top->find("bottom"), levels.front());
   EXPECT_EQ(top->find("nowhere"), nullptr);
   EXPECT_EQ(levels.front()->refusal(*top), "a menu cannot hold itself");
+}
+
+TEST(ResourceTable, ResourcesGoWithThePageThatMadeThem) {
+  appshell::ResourceTable table;
+  auto image = [] { return std::make_shared<appshell::Image>(0, 0, std::vector<std::uint8_t>{}); };
+  auto main_page = table.current_page("main");
+  std::uint32_t kept = table.add(image(), table.current_page("side"));
+  std::uint32_t dropped = table.add(image(), main_page);
+  ASSERT_NE(dropped, 0u);
+  table.page_replaced("main");
+  EXPECT_FALSE(table.get<appshell::Image>(dropped, "an image"));
+  EXPECT_TRUE(table.get<appshell::Image>(kept, "an image"));
+  // Decoded after its page went: not kept.
+  EXPECT_EQ(table.add(image(), main_page), 0u);
+  EXPECT_NE(table.add(image(), table.current_page("main")), 0u);
 }

@@ -1,6 +1,6 @@
 // The built-in command groups in the real window, called the way a careless or hostile page calls them: arguments
-// of the wrong type, menus nested without end or into themselves, images far too large. Every call is answered, and
-// the app lives on.
+// of the wrong type, menus nested without end or into themselves, images far too large, and pages that go away
+// holding images. Every call is answered, and the app lives on.
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
@@ -179,5 +179,49 @@ test("an image too large is refused from its header, ten at once too, without ta
     { ok: false, error: tooLarge(side) });
   const after = memory();
   assert.ok(after.peak - before.peak < 200, `peak grew from ${before.peak} to ${after.peak} MiB`);
+  await assertAlive();
+});
+
+test("images and menus go with the page that made them", async () => {
+  const side = 4096, count = 6;  // 64 MiB of RGBA each
+  const png = JSON.stringify([...blackPng(side)]);
+  const decode = (n) => app.run(`
+    const rids = [];
+    const bytes = ${png};
+    for (let i = 0; i < ${n}; i++) rids.push(await window.__appshellInvoke("plugin:image|from_bytes", { bytes }));
+    return rids;`);
+  // The image loader's own first-use memory stays; it is not what is measured.
+  const [warm] = await decode(1);
+  assert.deepEqual(await call("plugin:resources|close", { rid: warm }), { ok: true, value: null });
+  const start = memory().rss;
+
+  const images = await decode(count);
+  assert.deepEqual(await call("plugin:image|size", { rid: images[0] }),
+    { ok: true, value: { width: side, height: side } });
+  const menu = (await call("plugin:menu|new", { items: [{ id: "a" }] })).value.rid;
+  const held = memory().rss;
+  assert.ok(held - start > count * 48, `held ${held - start} MiB more`);
+
+  const loads = app.loads().length;
+  await app.run(`setTimeout(() => { location.href = "/index.html?next"; }); return null;`);
+  await app.waitForLoad("?next", { after: loads });
+  for (const rid of [...images, menu])
+    assert.deepEqual(await call("plugin:image|size", { rid }), { ok: false, error: `resource id ${rid} is invalid` });
+  // Freed memory goes back to the system at once; a little time for the page switch to settle.
+  const deadline = Date.now() + 20000;
+  let now = memory().rss;
+  while (now - start > 100 && Date.now() < deadline) {
+    await new Promise((resolve) => setTimeout(resolve, 200));
+    now = memory().rss;
+  }
+  assert.ok(now - start <= 100, `started at ${start} MiB, held ${held}, ${now} after the page went`);
+
+  // A reload is a new page too.
+  const [image] = await decode(1);
+  const reloads = app.loads().length;
+  await app.run(`setTimeout(() => location.reload()); return null;`);
+  await app.waitForLoad("?next", { after: reloads });
+  assert.deepEqual(await call("plugin:image|size", { rid: image }),
+    { ok: false, error: `resource id ${image} is invalid` });
   await assertAlive();
 });

@@ -170,26 +170,33 @@ Result<GdkRectangle> arg_popup_point(const CommandRequest& request) {
 
 json created(const std::shared_ptr<MenuItem>& item) { return {{"rid", item->rid}, {"id", item->id}}; }
 
+// New items belong to the page that sent the request.
+MenuMaker maker_for(MenuState& state, const CommandRequest& request) {
+  return {state.services->resources, state.services->page_of(request.origin), state.next_auto_id};
+}
+
 void create(MenuState& state, CommandRequest& request) {
   json description = request.args;
   if (!description.contains("kind")) description["kind"] = "menu";
-  auto item = build_menu_item(description, state.services->resources, state.next_auto_id);
+  MenuMaker maker = maker_for(state, request);
+  auto item = build_menu_item(description, maker);
   if (!item) return request.responder.reject(item.error());
   answer(request, created(item.value()));
 }
 
 void create_default(MenuState& state, CommandRequest& request) {
-  answer(request, created(default_menu(state.services->shell.package().name, state.services->resources)));
+  MenuMaker maker = maker_for(state, request);
+  answer(request, created(default_menu(state.services->shell.package().name, maker)));
 }
 
 Result<MenuItem::Children> arg_new_items(MenuState& state, const CommandRequest& request) {
   using R = Result<MenuItem::Children>;
   auto list = arg_member(request.args, "items", request.name, json::value_t::array);
   if (!list) return R::failure(list.error());
+  MenuMaker maker = maker_for(state, request);
   MenuItem::Children items;
   for (const json& entry : list.value()) {
-    auto item = entry.is_object() ? build_menu_item(entry, state.services->resources, state.next_auto_id)
-                                  : menu_item_by_rid(entry, state.services->resources);
+    auto item = entry.is_object() ? build_menu_item(entry, maker) : menu_item_by_rid(entry, maker.table);
     if (!item) return R::failure(item.error());
     items.push_back(item.value());
   }

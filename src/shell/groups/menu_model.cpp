@@ -15,8 +15,8 @@ constexpr std::pair<std::string_view, MenuItem::Kind> kKinds[] = {
     {"separator", MenuItem::Kind::separator},
 };
 
-std::shared_ptr<MenuItem> registered(std::shared_ptr<MenuItem> item, ResourceTable& table) {
-  item->rid = table.add(item);
+std::shared_ptr<MenuItem> registered(std::shared_ptr<MenuItem> item, MenuMaker& maker) {
+  item->rid = maker.table.add(item, maker.owner);
   return item;
 }
 
@@ -72,9 +72,9 @@ Result<bool> read_flag(const json& description, const char* key, bool& into) {
   return true;
 }
 
-ItemResult child_item(const json& entry, ResourceTable& table, std::uint32_t& next_auto_id, int depth) {
-  if (entry.is_object()) return build_menu_item(entry, table, next_auto_id, depth);
-  auto existing = menu_item_by_rid(entry, table);
+ItemResult child_item(const json& entry, MenuMaker& maker, int depth) {
+  if (entry.is_object()) return build_menu_item(entry, maker, depth);
+  auto existing = menu_item_by_rid(entry, maker.table);
   if (existing && depth + existing.value()->levels_below() > kMaxMenuDepth)
     return ItemResult::failure(menu_depth_text());
   return existing;
@@ -155,7 +155,7 @@ json MenuItem::describe() const {
           {"text", text},       {"enabled", enabled}, {"checked", checked}};
 }
 
-ItemResult build_menu_item(const json& description, ResourceTable& table, std::uint32_t& next_auto_id, int depth) {
+ItemResult build_menu_item(const json& description, MenuMaker& maker, int depth) {
   if (!description.is_object()) return ItemResult::failure("a menu item must be described by an object");
   if (depth >= kMaxMenuDepth) return ItemResult::failure(menu_depth_text());
   auto item = std::make_shared<MenuItem>();
@@ -167,30 +167,30 @@ ItemResult build_menu_item(const json& description, ResourceTable& table, std::u
   auto type = menu_kind(kind);
   if (!type) return ItemResult::failure("unknown menu item kind '" + kind + "'");
   item->type = *type;
-  if (item->id.empty()) item->id = "item-" + std::to_string(next_auto_id++);
+  if (item->id.empty()) item->id = "item-" + std::to_string(maker.next_auto_id++);
   auto children = description.find("items");
   if (children != description.end() && !children->is_null()) {
     if (!item->holds_children()) return ItemResult::failure("only menus and submenus hold items");
     if (!children->is_array()) return ItemResult::failure("menu 'items' must be a list");
     MenuItem::Children built;
     for (const json& entry : *children) {
-      auto child = child_item(entry, table, next_auto_id, depth + 1);
+      auto child = child_item(entry, maker, depth + 1);
       if (!child) return child;
       built.push_back(child.value());
     }
     item->insert_children(0, built);
   }
-  return registered(item, table);
+  return registered(item, maker);
 }
 
-std::shared_ptr<MenuItem> default_menu(std::string_view app_name, ResourceTable& table) {
+std::shared_ptr<MenuItem> default_menu(std::string_view app_name, MenuMaker& maker) {
   auto leaf = [&](const char* id, const char* text, const char* accelerator, NativeAction native) {
     auto item = std::make_shared<MenuItem>();
     item->id = id;
     item->text = text;
     item->accelerator = accelerator;
     item->native = native;
-    return registered(item, table);
+    return registered(item, maker);
   };
   auto submenu = [&](const char* id, std::string text, const MenuItem::Children& children) {
     auto item = std::make_shared<MenuItem>();
@@ -198,7 +198,7 @@ std::shared_ptr<MenuItem> default_menu(std::string_view app_name, ResourceTable&
     item->id = id;
     item->text = std::move(text);
     item->insert_children(0, children);
-    return registered(item, table);
+    return registered(item, maker);
   };
   auto menu = std::make_shared<MenuItem>();
   menu->type = MenuItem::Kind::menu;
@@ -213,7 +213,7 @@ std::shared_ptr<MenuItem> default_menu(std::string_view app_name, ResourceTable&
                leaf("paste", "Paste", "<Control>v", NativeAction::paste),
                leaf("select_all", "Select All", "<Control>a", NativeAction::select_all)}),
   });
-  return registered(menu, table);
+  return registered(menu, maker);
 }
 
 }  // namespace appshell

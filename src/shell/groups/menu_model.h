@@ -69,16 +69,23 @@ std::string_view menu_kind_name(MenuItem::Kind kind);
 
 std::string menu_depth_text();  // the refusal of too deep a nesting
 
+// Where new items go: into `table` for `owner`'s page; items without an id are numbered from `next_auto_id`.
+struct MenuMaker {
+  ResourceTable& table;
+  ResourceTable::Owner owner;
+  std::uint32_t& next_auto_id;
+};
+
 // Builds an item from a page's description: {kind, id?, text?, enabled?, checked?, accelerator?, items?}.
-// Children are further descriptions or rids of existing items. Every new item gets a rid in `table`.
+// Children are further descriptions or rids of existing items. Every new item gets a rid in the maker's table.
 // `depth` is the number of menus the description sits in.
-Result<std::shared_ptr<MenuItem>> build_menu_item(const nlohmann::json& description, ResourceTable& table,
-                                                  std::uint32_t& next_auto_id, int depth = 0);
+Result<std::shared_ptr<MenuItem>> build_menu_item(const nlohmann::json& description, MenuMaker& maker,
+                                                  int depth = 0);
 
 // An existing item named by its resource id, as a JSON number.
 Result<std::shared_ptr<MenuItem>> menu_item_by_rid(const nlohmann::json& rid, const ResourceTable& table);
 
 // A menu of an application submenu (Quit) and an Edit submenu that act natively as well.
-std::shared_ptr<MenuItem> default_menu(std::string_view app_name, ResourceTable& table);
+std::shared_ptr<MenuItem> default_menu(std::string_view app_name, MenuMaker& maker);
 
 }  // namespace appshell
