@@ -1,5 +1,10 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
+
+#include <fstream>
 
 #include "event_hub.h"
 #include "image.h"
@@ -42,7 +47,89 @@ TEST(Images, RgbaMustFitTheSize) {
   auto wrong = appshell::image_from_rgba(std::vector<std::uint8_t>(7), 2, 1);
   ASSERT_FALSE(wrong);
   EXPECT_EQ(wrong.error(), "image data is 7 bytes, but 2 x 1 RGBA needs 8");
-  EXPECT_FALSE(appshell::image_from_rgba({}, 100000, 100000));
+  auto huge = appshell::image_from_rgba({}, 100000, 100000);
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error(), "an image of 100000 x 100000 pixels is too large: at most 67108864 pixels are allowed");
+}
+
+TEST(Images, PixelLimit) {
+  EXPECT_FALSE(appshell::image_size_refusal(8192, 8192));
+  EXPECT_FALSE(appshell::image_size_refusal(67108864, 1));
+  EXPECT_TRUE(appshell::image_size_refusal(8193, 8192));
+  EXPECT_TRUE(appshell::image_size_refusal(UINT32_MAX, UINT32_MAX));
+}
+
+namespace {
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t value, bool big_endian) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(value >> (big_endian ? 24 - 8 * i : 8 * i)));
+}
+
+void put_chunk(std::vector<std::uint8_t>& png, const char* type, const std::vector<std::uint8_t>& data) {
+  put_u32(png, static_cast<std::uint32_t>(data.size()), true);
+  std::vector<std::uint8_t> body(type, type + 4);
+  body.insert(body.end(), data.begin(), data.end());
+  png.insert(png.end(), body.begin(), body.end());
+  put_u32(png, static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size()))), true);
+}
+
+// A whole, valid PNG of side x side black pixels, one bit each: a few kilobytes however large it claims to be.
+std::vector<std::uint8_t> black_png(std::uint32_t side) {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::vector<std::uint8_t> header;
+  put_u32(header, side, true);
+  put_u32(header, side, true);
+  header.insert(header.end(), {1, 0, 0, 0, 0});  // 1-bit grey, no interlace
+  put_chunk(png, "IHDR", header);
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(side) * (1 + (side + 7) / 8));  // filter byte 0 per row
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::vector<std::uint8_t> packed(size);
+  EXPECT_EQ(compress2(packed.data(), &size, rows.data(), static_cast<uLong>(rows.size()), 9), Z_OK);
+  packed.resize(size);
+  put_chunk(png, "IDAT", packed);
+  put_chunk(png, "IEND", {});
+  return png;
+}
+
+// The 54-byte header of a 24-bit BMP of side x side pixels, without its pixels.
+std::vector<std::uint8_t> bmp_header(std::uint32_t side) {
+  std::vector<std::uint8_t> bmp = {'B', 'M'};
+  put_u32(bmp, 54 + side * side * 3, false);
+  put_u32(bmp, 0, false);
+  put_u32(bmp, 54, false);
+  put_u32(bmp, 40, false);
+  put_u32(bmp, side, false);
+  put_u32(bmp, side, false);
+  bmp.insert(bmp.end(), {1, 0, 24, 0});
+  for (int i = 0; i < 6; ++i) put_u32(bmp, 0, false);
+  return bmp;
+}
+
+}  // namespace
+
+TEST(Images, OversizedImagesAreRefusedFromTheirHeader) {
+  auto small = appshell::decode_image(black_png(64));
+  ASSERT_TRUE(small) << small.error();
+  EXPECT_EQ(small.value()->rgba()[3], 255);
+  const std::string refusal = "an image of 20000 x 20000 pixels is too large: at most 67108864 pixels are allowed";
+  const auto png = black_png(20000);
+  const std::string path = testing::TempDir() + "/huge.png";
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  auto peak_kib = [] {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+  };
+  const long peak_before = peak_kib();
+  // Decoded, each would take 1.2 GB of pixels: the refusal comes before any of them.
+  for (const auto& image : {appshell::decode_image(png), appshell::decode_image(bmp_header(20000)),
+                            appshell::load_image_file(path)}) {
+    ASSERT_FALSE(image);
+    EXPECT_EQ(image.error(), refusal);
+  }
+  g_remove(path.c_str());
+  EXPECT_LT(peak_kib() - peak_before, 100 * 1024);
 }
 
 TEST(Images, DecodesPngWithAndWithoutAlpha) {
@@ -102,6 +189,7 @@ TEST(EventHub, PayloadTravelsAsALiteral) {
 TEST(MenuModel, BuildErrorsAndDepth) {
   appshell::ResourceTable table;
   std::uint32_t next = 1;
+  appshell::MenuMaker maker{table, table.current_page("main"), next};
   struct Case {
     json description;
     const char* error;
@@ -114,12 +202,98 @@ TEST(MenuModel, BuildErrorsAndDepth) {
       {{{"text", 5}}, "menu item 'text' must be a text"},
   };
   for (const auto& c : cases) {
-    auto item = appshell::build_menu_item(c.description, table, next);
+    auto item = appshell::build_menu_item(c.description, maker);
     ASSERT_FALSE(item) << c.description;
     EXPECT_EQ(item.error(), c.error);
   }
   json deep = {{"kind", "submenu"}, {"id", "leaf"}};
   for (int i = 0; i < appshell::kMaxMenuDepth; ++i) deep = {{"kind", "submenu"}, {"items", {deep}}};
-  EXPECT_FALSE(appshell::build_menu_item(deep, table, next));
-  EXPECT_TRUE(appshell::build_menu_item(deep["items"][0], table, next));
+  EXPECT_FALSE(appshell::build_menu_item(deep, maker));
+  auto fifteen_below = appshell::build_menu_item(deep["items"][0]["items"][0], maker);
+  ASSERT_TRUE(fifteen_below);
+  EXPECT_EQ(fifteen_below.value()->levels_below(), appshell::kMaxMenuDepth - 1);
+  // An existing menu named by its id counts with all its levels.
+  json holder = {{"kind", "menu"}, {"items", {fifteen_below.value()->rid}}};
+  EXPECT_TRUE(appshell::build_menu_item(holder, maker));
+  auto too_deep = appshell::build_menu_item({{"kind", "menu"}, {"items", {holder}}}, maker);
+  ASSERT_FALSE(too_deep);
+  EXPECT_EQ(too_deep.error(), "menus nest at most 16 levels deep");
+}
+
+namespace {
+
+std::shared_ptr<appshell::MenuItem> submenu(std::string id = {}) {
+  auto item = std::make_shared<appshell::MenuItem>();
+  item->type = appshell::MenuItem::Kind::submenu;
+  item->id = std::move(id);
+  return item;
+}
+
+}  // namespace
+
+TEST(MenuModel, EveryNestingIsBoundedAndCycleFree) {
+  // A chain grown downwards (into its deepest menu) and one grown upwards (into a new top) stop at the same depth.
+  for (bool downwards : {true, false}) {
+    std::vector<std::shared_ptr<appshell::MenuItem>> chain{submenu()};
+    std::optional<std::string> refused;
+    while (!refused && chain.size() < 100) {
+      auto next = submenu();
+      auto& holder = downwards ? chain.back() : next;
+      auto& held = downwards ? next : chain.back();
+      refused = holder->refusal(*held);
+      if (!refused) holder->insert_children(0, {held});
+      chain.push_back(next);
+    }
+    EXPECT_EQ(refused, "menus nest at most 16 levels deep") << downwards;
+    EXPECT_EQ(chain.size(), static_cast<std::size_t>(appshell::kMaxMenuDepth + 1)) << downwards;
+    const auto& top = downwards ? chain.front() : chain[chain.size() - 2];
+    const auto& bottom = downwards ? chain[chain.size() - 2] : chain.front();
+    EXPECT_EQ(top->levels_below(), appshell::kMaxMenuDepth);
+    EXPECT_EQ(bottom->levels_above(), appshell::kMaxMenuDepth);
+    // Nothing below a menu may take it in, nor may it take itself.
+    EXPECT_EQ(bottom->refusal(*top), "a menu cannot hold itself");
+    EXPECT_EQ(top->refusal(*top), "a menu cannot hold itself");
+  }
+  // Taking an item out frees its levels again; a menu that goes takes itself out of its items.
+  auto top = submenu(), middle = submenu(), leaf = submenu();
+  middle->insert_children(0, {leaf});
+  top->insert_children(0, {middle});
+  EXPECT_EQ(leaf->levels_above(), 3);
+  EXPECT_EQ(middle->remove_child(0), leaf);
+  EXPECT_EQ(leaf->levels_above(), 1);
+  middle->insert_children(0, {leaf, leaf});
+  top.reset();
+  EXPECT_EQ(middle->levels_above(), 1);
+  EXPECT_EQ(leaf->parents().size(), 2u);
+}
+
+TEST(MenuModel, SharedMenusAreWalkedOncePerLevel) {
+  // Sixteen levels of a submenu that holds the next one 50 times: 50^15 ways down, found at once.
+  std::vector<std::shared_ptr<appshell::MenuItem>> levels{submenu("bottom")};
+  for (int i = 1; i < appshell::kMaxMenuDepth; ++i) {
+    auto holder = submenu("level-" + std::to_string(i));
+    holder->insert_children(0, appshell::MenuItem::Children(50, levels.back()));
+    levels.push_back(holder);
+  }
+  const auto& top = levels.back();
+  EXPECT_EQ(top->levels_below(), appshell::kMaxMenuDepth);
+  EXPECT_EQ(levels.front()->levels_above(), appshell::kMaxMenuDepth);
+  EXPECT_EQ(top->find("bottom"), levels.front());
+  EXPECT_EQ(top->find("nowhere"), nullptr);
+  EXPECT_EQ(levels.front()->refusal(*top), "a menu cannot hold itself");
+}
+
+TEST(ResourceTable, ResourcesGoWithThePageThatMadeThem) {
+  appshell::ResourceTable table;
+  auto image = [] { return std::make_shared<appshell::Image>(0, 0, std::vector<std::uint8_t>{}); };
+  auto main_page = table.current_page("main");
+  std::uint32_t kept = table.add(image(), table.current_page("side"));
+  std::uint32_t dropped = table.add(image(), main_page);
+  ASSERT_NE(dropped, 0u);
+  table.page_replaced("main");
+  EXPECT_FALSE(table.get<appshell::Image>(dropped, "an image"));
+  EXPECT_TRUE(table.get<appshell::Image>(kept, "an image"));
+  // Decoded after its page went: not kept.
+  EXPECT_EQ(table.add(image(), main_page), 0u);
+  EXPECT_NE(table.add(image(), table.current_page("main")), 0u);
 }

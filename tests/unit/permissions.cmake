@@ -6,11 +6,12 @@ target_link_libraries(permission_tests PRIVATE appshell_core GTest::gtest_main)
 gtest_discover_tests(permission_tests PROPERTIES LABELS unit TIMEOUT 10)
 
 # The built-in groups' parts that need no display: vocabulary, paths, images, events, menus.
+find_package(ZLIB REQUIRED)  # the image tests write their PNGs
 add_executable(permission_group_tests
   ${CMAKE_CURRENT_LIST_DIR}/permission_groups_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/permission_group_parts_test.cpp
 )
 target_include_directories(permission_group_tests PRIVATE ${PROJECT_SOURCE_DIR}/src/shell/groups)
-target_link_libraries(permission_group_tests PRIVATE appshell_groups PkgConfig::GTK4 GTest::gtest_main)
+target_link_libraries(permission_group_tests PRIVATE appshell_groups PkgConfig::GTK4 ZLIB::ZLIB GTest::gtest_main)
 target_compile_definitions(permission_group_tests PRIVATE PROJECT_VERSION_TEXT="${PROJECT_VERSION}")
 gtest_discover_tests(permission_group_tests PROPERTIES LABELS unit TIMEOUT 10)

@@ -40,26 +40,6 @@ void emit_event(GroupServices& services, CommandRequest& request, bool to_target
 void emit(GroupServices& services, CommandRequest& request) { emit_event(services, request, false); }
 void emit_to(GroupServices& services, CommandRequest& request) { emit_event(services, request, true); }
 
-// Once per web view: when another page commits, the listeners of the page before it go.
-void watch_page_changes(GroupServices& services, const std::string& webview_label) {
-  static constexpr const char* kWatched = "appshell-event-listeners-watched";
-  for (const WebviewHandle& view : services.shell.webviews()) {
-    if (view.label != webview_label || !view.view || g_object_get_data(G_OBJECT(view.view), kWatched)) continue;
-    g_object_set_data(G_OBJECT(view.view), kWatched, GINT_TO_POINTER(1));
-    struct Watch {
-      std::weak_ptr<GroupServices> services;
-      std::string label;
-    };
-    g_signal_connect_data(view.view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                            auto* watch = static_cast<Watch*>(data);
-                            if (event != WEBKIT_LOAD_COMMITTED) return;
-                            if (auto services = watch->services.lock()) services->events.forget(watch->label);
-                          }),
-                          new Watch{services.weak_from_this(), webview_label},
-                          [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, GConnectFlags(0));
-  }
-}
-
 }  // namespace
 
 void listen_under(GroupServices& services, CommandRequest& request, std::string_view prefix) {
@@ -67,7 +47,7 @@ void listen_under(GroupServices& services, CommandRequest& request, std::string_
   if (!event) return request.responder.reject(event.error());
   auto id = services.events.listen(request.origin.webview_label, std::string(prefix) + event.value());
   if (!id) return request.responder.reject(id.error());
-  watch_page_changes(services, request.origin.webview_label);
+  services.watch_page(request.origin.webview_label);
   answer(request, json(id.value()));
 }
 

@@ -6,10 +6,6 @@
 namespace appshell {
 namespace {
 
-std::string arg_error(std::string_view key, std::string_view command, std::string_view detail) {
-  return "command " + std::string(command) + ": argument '" + std::string(key) + "': " + std::string(detail);
-}
-
 const nlohmann::json* member(const nlohmann::json& args, std::string_view key) {
   if (!args.is_object()) return nullptr;
   auto it = args.find(key);
@@ -25,24 +21,30 @@ template <class T>
 Result<T> arg_scalar(const nlohmann::json& args, std::string_view key, std::string_view command,
                      bool (nlohmann::json::*is)() const noexcept, std::string_view wanted) {
   const nlohmann::json* value = member(args, key);
-  if (!value) return Result<T>::failure(arg_error(key, command, "missing required key"));
+  if (!value) return Result<T>::failure(arg_error_text(key, command, "missing required key"));
   if (!(value->*is)())
-    return Result<T>::failure(arg_error(key, command, "expected " + std::string(wanted) + ", got " + value->type_name()));
+    return Result<T>::failure(
+        arg_error_text(key, command, "expected " + std::string(wanted) + ", got " + value->type_name()));
   return value->get<T>();
 }
 
 }  // namespace
 
+std::string arg_error_text(std::string_view key, std::string_view command, std::string_view detail) {
+  return "command " + std::string(command) + ": argument '" + std::string(key) + "': " + std::string(detail);
+}
+
 Result<std::int64_t> arg_integer(const nlohmann::json& args, std::string_view key, std::string_view command,
                                  std::int64_t min, std::int64_t max) {
   using R = Result<std::int64_t>;
   const nlohmann::json* value = member(args, key);
-  if (!value) return R::failure(arg_error(key, command, "missing required key"));
-  if (!value->is_number()) return R::failure(arg_error(key, command, std::string("expected an integer, got ") + value->type_name()));
+  if (!value) return R::failure(arg_error_text(key, command, "missing required key"));
+  if (!value->is_number())
+    return R::failure(arg_error_text(key, command, std::string("expected an integer, got ") + value->type_name()));
   double number = value->get<double>();
   if (std::trunc(number) != number || number < static_cast<double>(min) || number > static_cast<double>(max))
-    return R::failure(arg_error(key, command,
-                                "expected an integer from " + std::to_string(min) + " to " + std::to_string(max)));
+    return R::failure(arg_error_text(key, command,
+                                     "expected an integer from " + std::to_string(min) + " to " + std::to_string(max)));
   return static_cast<std::int64_t>(number);
 }
 
@@ -69,10 +71,21 @@ Result<nlohmann::json> arg_member(const nlohmann::json& args, std::string_view k
                                   nlohmann::json::value_t type) {
   using R = Result<nlohmann::json>;
   const nlohmann::json* value = member(args, key);
-  if (!value) return R::failure(arg_error(key, command, "missing required key"));
+  if (!value) return R::failure(arg_error_text(key, command, "missing required key"));
   if (value->type() != type)
-    return R::failure(arg_error(key, command, "expected " + type_name(type) + ", got " + value->type_name()));
+    return R::failure(arg_error_text(key, command, "expected " + type_name(type) + ", got " + value->type_name()));
   return *value;
+}
+
+Result<const nlohmann::json*> arg_optional_member(const nlohmann::json& args, std::string_view key,
+                                                  std::string_view command, nlohmann::json::value_t type) {
+  using R = Result<const nlohmann::json*>;
+  const nlohmann::json* value = member(args, key);
+  if (!value || value->is_null()) return static_cast<const nlohmann::json*>(nullptr);
+  if (value->type() != type)
+    return R::failure(
+        arg_error_text(key, command, "expected " + type_name(type) + " or null, got " + value->type_name()));
+  return value;
 }
 
 Result<std::uint32_t> arg_rid(const nlohmann::json& args, std::string_view command) {

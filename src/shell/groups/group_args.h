@@ -11,6 +11,7 @@ namespace appshell {
 
 // Readers for the number, flag and member arguments of the built-in commands.
 // Errors read like the shell's string readers: "command C: argument 'k': detail".
+std::string arg_error_text(std::string_view key, std::string_view command, std::string_view detail);
 Result<std::int64_t> arg_integer(const nlohmann::json& args, std::string_view key, std::string_view command,
                                  std::int64_t min, std::int64_t max);
 Result<double> arg_number(const nlohmann::json& args, std::string_view key, std::string_view command);
@@ -21,6 +22,9 @@ Result<std::optional<std::int64_t>> arg_optional_integer(const nlohmann::json& a
                                                          std::int64_t max);
 Result<nlohmann::json> arg_member(const nlohmann::json& args, std::string_view key, std::string_view command,
                                   nlohmann::json::value_t type);
+// Absent or null gives nullptr; otherwise the member of `args`, which must be of `type`.
+Result<const nlohmann::json*> arg_optional_member(const nlohmann::json& args, std::string_view key,
+                                                  std::string_view command, nlohmann::json::value_t type);
 // A resource id: a positive 32-bit number under "rid".
 Result<std::uint32_t> arg_rid(const nlohmann::json& args, std::string_view command);
 

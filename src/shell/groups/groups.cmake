@@ -5,6 +5,7 @@ add_library(appshell_groups STATIC
   ${CMAKE_CURRENT_LIST_DIR}/group_args.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resource_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event_hub.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/page_watch.cpp
   ${CMAKE_CURRENT_LIST_DIR}/image.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path_ops.cpp
   ${CMAKE_CURRENT_LIST_DIR}/path_group.cpp

@@ -17,6 +17,11 @@ struct GroupServices : std::enable_shared_from_this<GroupServices> {
   std::shared_ptr<ShellAccess> owned_shell;  // set when the groups own their view of the shell
   ResourceTable resources;
   EventHub events;
+
+  // From now on, when the web view shows another page, the listeners and resources of the pages before go.
+  void watch_page(const std::string& webview_label);
+  // The page that sent a command, as the owner of what the command makes; watched from now on.
+  ResourceTable::Owner page_of(const CommandOrigin& origin);
 };
 
 using ServiceHandler = void (*)(GroupServices& services, CommandRequest& request);

@@ -1,6 +1,7 @@
 #include "image.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gio/gio.h>
 
 namespace appshell {
 namespace {
@@ -11,6 +12,7 @@ ImageResult from_pixbuf(GdkPixbuf* pixbuf) {
   const int width = gdk_pixbuf_get_width(pixbuf), height = gdk_pixbuf_get_height(pixbuf);
   const int channels = gdk_pixbuf_get_n_channels(pixbuf), stride = gdk_pixbuf_get_rowstride(pixbuf);
   const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  if (auto refusal = image_size_refusal(width, height)) return ImageResult::failure(*refusal);
   if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3)
     return ImageResult::failure("unsupported pixel format");
   const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
@@ -27,9 +29,62 @@ ImageResult from_pixbuf(GdkPixbuf* pixbuf) {
   return std::make_shared<Image>(width, height, std::move(rgba));
 }
 
+// A pixbuf loader that refuses an image over the pixel limit as soon as the format's header gives its size:
+// asked for a size of 0 x 0 then, the format's loader stops before it takes memory for the pixels.
+class BoundedLoader {
+ public:
+  BoundedLoader() : loader_(gdk_pixbuf_loader_new()) {
+    g_signal_connect(loader_, "size-prepared", G_CALLBACK(on_size), this);
+  }
+  BoundedLoader(const BoundedLoader&) = delete;
+  BoundedLoader& operator=(const BoundedLoader&) = delete;
+  ~BoundedLoader() {
+    gdk_pixbuf_loader_close(loader_, nullptr);
+    g_object_unref(loader_);
+    if (error_) g_error_free(error_);
+  }
+
+  // False once the loader has failed or refused: nothing more need be read then.
+  bool write(std::span<const std::uint8_t> chunk) {
+    if (failed_) return false;
+    if (!chunk.empty() && !gdk_pixbuf_loader_write(loader_, chunk.data(), chunk.size(), &error_)) failed_ = true;
+    return !failed_;
+  }
+
+  // The image, or why there is none: the refusal, or `what_failed` with the loader's reason.
+  ImageResult finish(const std::string& what_failed) {
+    if (!failed_ && !gdk_pixbuf_loader_close(loader_, &error_)) failed_ = true;
+    if (refusal_) return ImageResult::failure(*refusal_);
+    if (failed_) return ImageResult::failure(what_failed + ": " + (error_ ? error_->message : "unknown format"));
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader_);
+    if (!pixbuf) return ImageResult::failure("not an image");
+    return from_pixbuf(pixbuf);
+  }
+
+ private:
+  static void on_size(GdkPixbufLoader* loader, int width, int height, gpointer self) {
+    auto refusal = image_size_refusal(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    if (!refusal) return;
+    static_cast<BoundedLoader*>(self)->refusal_ = std::move(refusal);
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+  }
+
+  GdkPixbufLoader* loader_;
+  GError* error_ = nullptr;
+  bool failed_ = false;
+  std::optional<std::string> refusal_;
+};
+
 }  // namespace
 
+std::optional<std::string> image_size_refusal(std::uint64_t width, std::uint64_t height) {
+  if (width * height <= kMaxImagePixels) return std::nullopt;
+  return "an image of " + std::to_string(width) + " x " + std::to_string(height) + " pixels is too large: at most " +
+         std::to_string(kMaxImagePixels) + " pixels are allowed";
+}
+
 ImageResult image_from_rgba(std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
+  if (auto refusal = image_size_refusal(width, height)) return ImageResult::failure(*refusal);
   if (static_cast<std::uint64_t>(width) * height * 4 != rgba.size())
     return ImageResult::failure("image data is " + std::to_string(rgba.size()) + " bytes, but " +
                                 std::to_string(width) + " x " + std::to_string(height) + " RGBA needs " +
@@ -38,33 +93,31 @@ ImageResult image_from_rgba(std::vector<std::uint8_t> rgba, std::uint32_t width,
 }
 
 ImageResult decode_image(std::span<const std::uint8_t> bytes) {
-  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-  GError* error = nullptr;
-  bool ok = gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), &error) &&
-            gdk_pixbuf_loader_close(loader, &error);
-  ImageResult result = ImageResult::failure("not an image");
-  if (!ok) {
-    if (!error) gdk_pixbuf_loader_close(loader, nullptr);
-    result = ImageResult::failure(std::string("cannot decode the image: ") + (error ? error->message : "unknown format"));
-  } else if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) {
-    result = from_pixbuf(pixbuf);
-  }
-  if (error) g_error_free(error);
-  g_object_unref(loader);
-  return result;
+  BoundedLoader loader;
+  loader.write(bytes);
+  return loader.finish("cannot decode the image");
 }
 
+// Read in chunks: a refused image is not read further.
 ImageResult load_image_file(const std::string& path) {
+  const std::string what_failed = "cannot load the image " + path;
+  GFile* file = g_file_new_for_path(path.c_str());
   GError* error = nullptr;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &error);
-  if (!pixbuf) {
-    std::string text = "cannot load the image " + path + ": " + (error ? error->message : "unknown error");
-    if (error) g_error_free(error);
+  GFileInputStream* stream = g_file_read(file, nullptr, &error);
+  g_object_unref(file);
+  BoundedLoader loader;
+  std::vector<std::uint8_t> chunk(64 * 1024);
+  while (stream) {
+    gssize got = g_input_stream_read(G_INPUT_STREAM(stream), chunk.data(), chunk.size(), nullptr, &error);
+    if (got <= 0 || !loader.write({chunk.data(), static_cast<std::size_t>(got)})) break;
+  }
+  if (stream) g_object_unref(stream);
+  if (error) {
+    std::string text = what_failed + ": " + error->message;
+    g_error_free(error);
     return ImageResult::failure(text);
   }
-  ImageResult result = from_pixbuf(pixbuf);
-  g_object_unref(pixbuf);
-  return result;
+  return loader.finish(what_failed);
 }
 
 }  // namespace appshell

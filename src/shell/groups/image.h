@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -24,9 +25,15 @@ class Image final : public Resource {
   std::vector<std::uint8_t> rgba_;
 };
 
+// The most pixels an image may have (256 MiB as RGBA), whichever way it is made.
+inline constexpr std::uint64_t kMaxImagePixels = std::uint64_t{1} << 26;
+// Why an image of that size cannot be made, or nothing when it can.
+std::optional<std::string> image_size_refusal(std::uint64_t width, std::uint64_t height);
+
 Result<std::shared_ptr<Image>> image_from_rgba(std::vector<std::uint8_t> rgba, std::uint32_t width,
                                                std::uint32_t height);
-// PNG, JPEG, ICO and the other formats the image loaders know.
+// PNG, JPEG, ICO and the other formats the image loaders know. An image over the pixel limit is refused
+// as soon as its header gives the size, before its pixels are decoded.
 Result<std::shared_ptr<Image>> decode_image(std::span<const std::uint8_t> bytes);
 Result<std::shared_ptr<Image>> load_image_file(const std::string& path);
 

@@ -24,9 +24,24 @@ Result<std::vector<std::uint8_t>> arg_bytes(const json& args, std::string_view k
   return bytes;
 }
 
-void answer_image(GroupServices& services, const CommandRequest& request, Result<std::shared_ptr<Image>> image) {
+// The image goes to the page that asked for it, unless that page has gone meanwhile.
+void answer_image(GroupServices& services, const CommandRequest& request, const ResourceTable::Owner& owner,
+                  Result<std::shared_ptr<Image>> image) {
   if (!image) return request.responder.reject(image.error());
-  answer(request, json(services.resources.add(image.value())));
+  std::uint32_t rid = services.resources.add(image.value(), owner);
+  if (rid == 0) return request.responder.reject("the page that asked for the image has gone");
+  answer(request, json(rid));
+}
+
+// The bytes as a JSON array, written directly: a JSON value per byte would take sixteen times the image.
+std::string byte_array_text(const std::vector<std::uint8_t>& bytes) {
+  std::string text = "[";
+  text.reserve(bytes.size() * 4 + 2);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i) text += ',';
+    text += std::to_string(bytes[i]);
+  }
+  return text + "]";
 }
 
 void create(GroupServices& services, CommandRequest& request) {
@@ -36,7 +51,7 @@ void create(GroupServices& services, CommandRequest& request) {
   if (!width) return request.responder.reject(width.error());
   auto height = arg_integer(request.args, "height", request.name, 0, UINT32_MAX);
   if (!height) return request.responder.reject(height.error());
-  answer_image(services, request,
+  answer_image(services, request, services.page_of(request.origin),
                image_from_rgba(std::move(rgba.value()), static_cast<std::uint32_t>(width.value()),
                                static_cast<std::uint32_t>(height.value())));
 }
@@ -45,17 +60,15 @@ void create(GroupServices& services, CommandRequest& request) {
 void from_bytes(GroupServices& services, CommandRequest& request) {
   auto bytes = arg_bytes(request.args, "bytes", request.name);
   if (!bytes) return request.responder.reject(bytes.error());
-  spawn_task([services = services.shared_from_this(), request, bytes = std::move(bytes.value())] {
-    answer_image(*services, request, decode_image(bytes));
-  });
+  spawn_task([services = services.shared_from_this(), request, owner = services.page_of(request.origin),
+              bytes = std::move(bytes.value())] { answer_image(*services, request, owner, decode_image(bytes)); });
 }
 
 void from_path(GroupServices& services, CommandRequest& request) {
   auto path = arg_string(request.args, "path", request.name);
   if (!path) return request.responder.reject(path.error());
-  spawn_task([services = services.shared_from_this(), request, path = path.value()] {
-    answer_image(*services, request, load_image_file(path));
-  });
+  spawn_task([services = services.shared_from_this(), request, owner = services.page_of(request.origin),
+              path = path.value()] { answer_image(*services, request, owner, load_image_file(path)); });
 }
 
 void rgba(GroupServices& services, CommandRequest& request) {
@@ -63,7 +76,7 @@ void rgba(GroupServices& services, CommandRequest& request) {
   if (!rid) return request.responder.reject(rid.error());
   auto image = services.resources.get<Image>(rid.value(), "an image");
   if (!image) return request.responder.reject(image.error());
-  answer(request, json(image.value()->rgba()));
+  request.responder.resolve(byte_array_text(image.value()->rgba()));
 }
 
 void size(GroupServices& services, CommandRequest& request) {

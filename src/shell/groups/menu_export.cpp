@@ -39,7 +39,8 @@ void add_action(GSimpleActionGroup* actions, const std::shared_ptr<MenuItem>& it
   g_object_unref(action);
 }
 
-// Separators split a menu into sections, the way GTK draws them.
+// Separators split a menu into sections, the way GTK draws them. Menus nest at most kMaxMenuDepth levels deep,
+// which bounds the recursion.
 GMenu* build(const MenuItem& menu, const std::string& prefix, GSimpleActionGroup* actions,
              const MenuActivated& on_activated) {
   GMenu* whole = g_menu_new();
@@ -49,7 +50,7 @@ GMenu* build(const MenuItem& menu, const std::string& prefix, GSimpleActionGroup
     g_object_unref(section);
     section = g_menu_new();
   };
-  for (const auto& child : menu.children) {
+  for (const auto& child : menu.children()) {
     if (child->type == MenuItem::Kind::separator) {
       close_section();
       continue;

@@ -130,37 +130,73 @@ ItemResult arg_container(MenuState& state, const CommandRequest& request) {
   return item;
 }
 
-Result<GtkWindow*> arg_window(MenuState& state, const CommandRequest& request) {
+// The window named by the optional "label" argument, else the caller's own.
+struct NamedWindow {
+  std::string label;
+  GtkWindow* window;
+};
+
+Result<NamedWindow> arg_window(MenuState& state, const CommandRequest& request) {
   auto label = arg_optional_string(request.args, "label", request.name);
-  if (!label) return Result<GtkWindow*>::failure(label.error());
-  const std::string& wanted = label.value() ? *label.value() : request.origin.window_label;
+  if (!label) return Result<NamedWindow>::failure(label.error());
+  std::string wanted = label.value().value_or(request.origin.window_label);
   GtkWindow* window = state.services->shell.window(wanted);
-  if (!window) return Result<GtkWindow*>::failure("no window with label '" + wanted + "'");
-  return window;
+  if (!window) return Result<NamedWindow>::failure("no window with label '" + wanted + "'");
+  return NamedWindow{std::move(wanted), window};
+}
+
+// Where "at" ({x, y} in logical pixels) points; absent or null: the window's top-left corner, as is a missing
+// coordinate.
+Result<GdkRectangle> arg_popup_point(const CommandRequest& request) {
+  using R = Result<GdkRectangle>;
+  GdkRectangle at{0, 0, 1, 1};
+  auto where = arg_optional_member(request.args, "at", request.name, json::value_t::object);
+  if (!where) return R::failure(where.error());
+  if (!where.value()) return at;
+  for (auto [key, into] : {std::pair{"x", &at.x}, std::pair{"y", &at.y}}) {
+    auto coordinate = where.value()->find(key);
+    if (coordinate == where.value()->end() || coordinate->is_null()) continue;
+    const std::string member = std::string("member '") + key + "': ";
+    if (!coordinate->is_number())
+      return R::failure(
+          arg_error_text("at", request.name, member + "expected a number, got " + coordinate->type_name()));
+    const double value = coordinate->get<double>();
+    if (!(value >= INT32_MIN && value <= INT32_MAX))
+      return R::failure(arg_error_text("at", request.name, member + "out of range"));
+    *into = static_cast<int>(value);
+  }
+  return at;
 }
 
 json created(const std::shared_ptr<MenuItem>& item) { return {{"rid", item->rid}, {"id", item->id}}; }
 
+// New items belong to the page that sent the request.
+MenuMaker maker_for(MenuState& state, const CommandRequest& request) {
+  return {state.services->resources, state.services->page_of(request.origin), state.next_auto_id};
+}
+
 void create(MenuState& state, CommandRequest& request) {
   json description = request.args;
   if (!description.contains("kind")) description["kind"] = "menu";
-  auto item = build_menu_item(description, state.services->resources, state.next_auto_id);
+  MenuMaker maker = maker_for(state, request);
+  auto item = build_menu_item(description, maker);
   if (!item) return request.responder.reject(item.error());
   answer(request, created(item.value()));
 }
 
 void create_default(MenuState& state, CommandRequest& request) {
-  answer(request, created(default_menu(state.services->shell.package().name, state.services->resources)));
+  MenuMaker maker = maker_for(state, request);
+  answer(request, created(default_menu(state.services->shell.package().name, maker)));
 }
 
-Result<std::vector<std::shared_ptr<MenuItem>>> arg_new_items(MenuState& state, const CommandRequest& request) {
-  using R = Result<std::vector<std::shared_ptr<MenuItem>>>;
+Result<MenuItem::Children> arg_new_items(MenuState& state, const CommandRequest& request) {
+  using R = Result<MenuItem::Children>;
   auto list = arg_member(request.args, "items", request.name, json::value_t::array);
   if (!list) return R::failure(list.error());
-  std::vector<std::shared_ptr<MenuItem>> items;
+  MenuMaker maker = maker_for(state, request);
+  MenuItem::Children items;
   for (const json& entry : list.value()) {
-    auto item = entry.is_object() ? build_menu_item(entry, state.services->resources, state.next_auto_id)
-                                  : menu_item_by_rid(entry, state.services->resources);
+    auto item = entry.is_object() ? build_menu_item(entry, maker) : menu_item_by_rid(entry, maker.table);
     if (!item) return R::failure(item.error());
     items.push_back(item.value());
   }
@@ -174,11 +210,8 @@ void insert_at(MenuState& state, CommandRequest& request, std::optional<std::siz
   auto items = arg_new_items(state, request);
   if (!items) return request.responder.reject(items.error());
   for (const auto& item : items.value())
-    if (item == menu.value() || item->contains(menu.value().get()))
-      return request.responder.reject("a menu cannot hold itself");
-  auto& children = menu.value()->children;
-  std::size_t at = std::min(position.value_or(children.size()), children.size());
-  children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), items.value().begin(), items.value().end());
+    if (auto refusal = menu.value()->refusal(*item)) return request.responder.reject(*refusal);
+  menu.value()->insert_children(position.value_or(menu.value()->children().size()), items.value());
   state.refresh();
   answer(request, json());
 }
@@ -196,10 +229,10 @@ void remove(MenuState& state, CommandRequest& request) {
   if (!menu) return request.responder.reject(menu.error());
   auto item = arg_integer(request.args, "item", request.name, 1, UINT32_MAX);
   if (!item) return request.responder.reject(item.error());
-  auto& children = menu.value()->children;
+  const auto& children = menu.value()->children();
   auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c->rid == item.value(); });
   if (it == children.end()) return request.responder.reject("the menu holds no item " + std::to_string(item.value()));
-  children.erase(it);
+  menu.value()->remove_child(static_cast<std::size_t>(it - children.begin()));
   state.refresh();
   answer(request, json());
 }
@@ -209,10 +242,8 @@ void remove_at(MenuState& state, CommandRequest& request) {
   if (!menu) return request.responder.reject(menu.error());
   auto position = arg_integer(request.args, "position", request.name, 0, INT32_MAX);
   if (!position) return request.responder.reject(position.error());
-  auto& children = menu.value()->children;
-  if (static_cast<std::size_t>(position.value()) >= children.size()) return answer(request, json());
-  auto removed = children[position.value()];
-  children.erase(children.begin() + position.value());
+  if (static_cast<std::size_t>(position.value()) >= menu.value()->children().size()) return answer(request, json());
+  auto removed = menu.value()->remove_child(static_cast<std::size_t>(position.value()));
   state.refresh();
   answer(request, removed->describe());
 }
@@ -221,7 +252,7 @@ void items(MenuState& state, CommandRequest& request) {
   auto menu = arg_container(state, request);
   if (!menu) return request.responder.reject(menu.error());
   json list = json::array();
-  for (const auto& child : menu.value()->children) list.push_back(child->describe());
+  for (const auto& child : menu.value()->children()) list.push_back(child->describe());
   answer(request, list);
 }
 
@@ -238,20 +269,17 @@ void get(MenuState& state, CommandRequest& request) {
 void popup(MenuState& state, CommandRequest& request) {
   auto menu = arg_container(state, request);
   if (!menu) return request.responder.reject(menu.error());
+  auto at = arg_popup_point(request);
+  if (!at) return request.responder.reject(at.error());
   auto window = arg_window(state, request);
   if (!window) return request.responder.reject(window.error());
-  GtkWidget* anchor = gtk_window_get_child(window.value());
+  GtkWidget* anchor = gtk_window_get_child(window.value().window);
   if (!anchor) return request.responder.reject("the window has no content to show a menu over");
-  GdkRectangle at{0, 0, 1, 1};
-  if (auto where = request.args.find("at"); where != request.args.end() && where->is_object()) {
-    at.x = where->value("x", 0);
-    at.y = where->value("y", 0);
-  }
   auto exported = std::shared_ptr<ExportedMenu>(export_menu(*menu.value(), "popup.", state.activation()));
   gtk_widget_insert_action_group(anchor, "popup", G_ACTION_GROUP(exported->actions));
   GtkWidget* popover = gtk_popover_menu_new_from_model(exported->model);
   gtk_widget_set_parent(popover, anchor);
-  gtk_popover_set_pointing_to(GTK_POPOVER(popover), &at);
+  gtk_popover_set_pointing_to(GTK_POPOVER(popover), &at.value());
   gtk_popover_set_has_arrow(GTK_POPOVER(popover), false);
   // The popover lives until it closes; its menu with it.
   g_object_set_data_full(G_OBJECT(popover), "appshell-menu", new std::shared_ptr<ExportedMenu>(exported),
@@ -269,10 +297,9 @@ void set_as_window_menu(MenuState& state, CommandRequest& request) {
   if (!menu) return request.responder.reject(menu.error());
   auto window = arg_window(state, request);
   if (!window) return request.responder.reject(window.error());
-  std::string label = request.args.value("label", request.origin.window_label);
-  WindowBar& entry = state.window_bars[label];
+  WindowBar& entry = state.window_bars[window.value().label];
   entry.menu = menu.value();
-  state.install_window_bar(window.value(), entry);
+  state.install_window_bar(window.value().window, entry);
   answer(request, json());
 }
 

@@ -1,5 +1,8 @@
 #include "menu_model.h"
 
+#include <algorithm>
+#include <unordered_set>
+
 namespace appshell {
 namespace {
 
@@ -12,9 +15,45 @@ constexpr std::pair<std::string_view, MenuItem::Kind> kKinds[] = {
     {"separator", MenuItem::Kind::separator},
 };
 
-std::shared_ptr<MenuItem> registered(std::shared_ptr<MenuItem> item, ResourceTable& table) {
-  item->rid = table.add(item);
+std::shared_ptr<MenuItem> registered(std::shared_ptr<MenuItem> item, MenuMaker& maker) {
+  item->rid = maker.table.add(item, maker.owner);
   return item;
+}
+
+// Calls `visit` with each level of items from `start` along `next` (children or parents): first `start` alone,
+// then every item one step further, each once per level. Ends after an empty level, and at the latest one level
+// past kMaxMenuDepth, so neither a page's chain nor a cycle can make it run away.
+template <class Next, class Visit>
+void for_each_level(const MenuItem& start, Next next, Visit visit) {
+  std::vector<const MenuItem*> level{&start};
+  for (int count = 0; !level.empty() && count <= kMaxMenuDepth; ++count) {
+    visit(level);
+    std::unordered_set<const MenuItem*> seen;
+    std::vector<const MenuItem*> following;
+    for (const MenuItem* item : level)
+      for (const MenuItem* step : next(*item))
+        if (seen.insert(step).second) following.push_back(step);
+    level = std::move(following);
+  }
+}
+
+std::vector<const MenuItem*> children_of(const MenuItem& item) {
+  std::vector<const MenuItem*> out;
+  for (const auto& child : item.children()) out.push_back(child.get());
+  return out;
+}
+
+const std::vector<const MenuItem*>& parents_of(const MenuItem& item) { return item.parents(); }
+
+void unlink(std::vector<const MenuItem*>& parents, const MenuItem* parent) {
+  parents.erase(std::find(parents.begin(), parents.end(), parent));
+}
+
+template <class Next>
+int count_levels(const MenuItem& start, Next next) {
+  int levels = 0;
+  for_each_level(start, next, [&](const auto&) { ++levels; });
+  return levels;
 }
 
 Result<bool> read_text(const json& description, const char* key, std::string& into) {
@@ -33,9 +72,12 @@ Result<bool> read_flag(const json& description, const char* key, bool& into) {
   return true;
 }
 
-ItemResult child_item(const json& entry, ResourceTable& table, std::uint32_t& next_auto_id, int depth) {
-  if (entry.is_object()) return build_menu_item(entry, table, next_auto_id, depth);
-  return menu_item_by_rid(entry, table);
+ItemResult child_item(const json& entry, MenuMaker& maker, int depth) {
+  if (entry.is_object()) return build_menu_item(entry, maker, depth);
+  auto existing = menu_item_by_rid(entry, maker.table);
+  if (existing && depth + existing.value()->levels_below() > kMaxMenuDepth)
+    return ItemResult::failure(menu_depth_text());
+  return existing;
 }
 
 }  // namespace
@@ -58,29 +100,64 @@ std::string_view menu_kind_name(MenuItem::Kind kind) {
   return "normal";
 }
 
+std::string menu_depth_text() { return "menus nest at most " + std::to_string(kMaxMenuDepth) + " levels deep"; }
+
+MenuItem::~MenuItem() {
+  for (const auto& child : children_) unlink(child->parents_, this);
+}
+
+// In menu order, without recursion; an item that sits in several menus is searched once.
 std::shared_ptr<MenuItem> MenuItem::find(std::string_view wanted_id) const {
-  for (const auto& child : children) {
+  std::unordered_set<const MenuItem*> searched;
+  std::vector<std::pair<const MenuItem*, std::size_t>> path{{this, 0}};  // a menu and its next child
+  while (!path.empty()) {
+    auto& [menu, next] = path.back();
+    if (next == menu->children_.size()) {
+      path.pop_back();
+      continue;
+    }
+    const std::shared_ptr<MenuItem>& child = menu->children_[next++];
+    if (!searched.insert(child.get()).second) continue;
     if (child->id == wanted_id) return child;
-    if (auto deeper = child->find(wanted_id)) return deeper;
+    path.emplace_back(child.get(), 0);
   }
   return nullptr;
 }
 
-bool MenuItem::contains(const MenuItem* other) const {
-  for (const auto& child : children)
-    if (child.get() == other || child->contains(other)) return true;
-  return false;
+void MenuItem::insert_children(std::size_t at, const Children& items) {
+  for (const auto& item : items) item->parents_.push_back(this);
+  children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(std::min(at, children_.size())), items.begin(),
+                   items.end());
 }
+
+std::shared_ptr<MenuItem> MenuItem::remove_child(std::size_t at) {
+  std::shared_ptr<MenuItem> removed = children_[at];
+  children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(at));
+  unlink(removed->parents_, this);
+  return removed;
+}
+
+std::optional<std::string> MenuItem::refusal(const MenuItem& item) const {
+  bool below_itself = false;
+  for_each_level(item, children_of, [&](const std::vector<const MenuItem*>& level) {
+    below_itself = below_itself || std::find(level.begin(), level.end(), this) != level.end();
+  });
+  if (below_itself) return "a menu cannot hold itself";
+  if (levels_above() + item.levels_below() > kMaxMenuDepth) return menu_depth_text();
+  return std::nullopt;
+}
+
+int MenuItem::levels_below() const { return count_levels(*this, children_of); }
+int MenuItem::levels_above() const { return count_levels(*this, parents_of); }
 
 json MenuItem::describe() const {
   return {{"rid", rid},         {"id", id},           {"kind", menu_kind_name(type)},
           {"text", text},       {"enabled", enabled}, {"checked", checked}};
 }
 
-ItemResult build_menu_item(const json& description, ResourceTable& table, std::uint32_t& next_auto_id, int depth) {
+ItemResult build_menu_item(const json& description, MenuMaker& maker, int depth) {
   if (!description.is_object()) return ItemResult::failure("a menu item must be described by an object");
-  if (depth >= kMaxMenuDepth)
-    return ItemResult::failure("menus nest at most " + std::to_string(kMaxMenuDepth) + " levels deep");
+  if (depth >= kMaxMenuDepth) return ItemResult::failure(menu_depth_text());
   auto item = std::make_shared<MenuItem>();
   std::string kind = "normal";
   for (auto read : {read_text(description, "kind", kind), read_text(description, "id", item->id), read_text(description, "text", item->text),
@@ -90,41 +167,43 @@ ItemResult build_menu_item(const json& description, ResourceTable& table, std::u
   auto type = menu_kind(kind);
   if (!type) return ItemResult::failure("unknown menu item kind '" + kind + "'");
   item->type = *type;
-  if (item->id.empty()) item->id = "item-" + std::to_string(next_auto_id++);
+  if (item->id.empty()) item->id = "item-" + std::to_string(maker.next_auto_id++);
   auto children = description.find("items");
   if (children != description.end() && !children->is_null()) {
     if (!item->holds_children()) return ItemResult::failure("only menus and submenus hold items");
     if (!children->is_array()) return ItemResult::failure("menu 'items' must be a list");
+    MenuItem::Children built;
     for (const json& entry : *children) {
-      auto child = child_item(entry, table, next_auto_id, depth + 1);
+      auto child = child_item(entry, maker, depth + 1);
       if (!child) return child;
-      item->children.push_back(child.value());
+      built.push_back(child.value());
     }
+    item->insert_children(0, built);
   }
-  return registered(item, table);
+  return registered(item, maker);
 }
 
-std::shared_ptr<MenuItem> default_menu(std::string_view app_name, ResourceTable& table) {
+std::shared_ptr<MenuItem> default_menu(std::string_view app_name, MenuMaker& maker) {
   auto leaf = [&](const char* id, const char* text, const char* accelerator, NativeAction native) {
     auto item = std::make_shared<MenuItem>();
     item->id = id;
     item->text = text;
     item->accelerator = accelerator;
     item->native = native;
-    return registered(item, table);
+    return registered(item, maker);
   };
-  auto submenu = [&](const char* id, std::string text, std::vector<std::shared_ptr<MenuItem>> children) {
+  auto submenu = [&](const char* id, std::string text, const MenuItem::Children& children) {
     auto item = std::make_shared<MenuItem>();
     item->type = MenuItem::Kind::submenu;
     item->id = id;
     item->text = std::move(text);
-    item->children = std::move(children);
-    return registered(item, table);
+    item->insert_children(0, children);
+    return registered(item, maker);
   };
   auto menu = std::make_shared<MenuItem>();
   menu->type = MenuItem::Kind::menu;
   menu->id = "default";
-  menu->children = {
+  menu->insert_children(0, {
       submenu("app", std::string(app_name), {leaf("quit", "Quit", "<Control>q", NativeAction::quit)}),
       submenu("edit", "Edit",
               {leaf("undo", "Undo", "<Control>z", NativeAction::undo),
@@ -133,8 +212,8 @@ std::shared_ptr<MenuItem> default_menu(std::string_view app_name, ResourceTable&
                leaf("copy", "Copy", "<Control>c", NativeAction::copy),
                leaf("paste", "Paste", "<Control>v", NativeAction::paste),
                leaf("select_all", "Select All", "<Control>a", NativeAction::select_all)}),
-  };
-  return registered(menu, table);
+  });
+  return registered(menu, maker);
 }
 
 }  // namespace appshell

@@ -87,7 +87,8 @@ Result<json> set_background_color(WebKitWebView* view, const CommandRequest& req
   if (!color) return Result<json>::failure(color.error());
   const json& rgba = color.value();
   auto channel = [&](std::size_t i, int fallback) {
-    return i < rgba.size() && rgba[i].is_number_unsigned() ? std::min<int>(rgba[i].get<int>(), 255) : fallback;
+    if (i >= rgba.size() || !rgba[i].is_number_unsigned()) return fallback;
+    return static_cast<int>(std::min<std::uint64_t>(rgba[i].get<std::uint64_t>(), 255));
   };
   if (rgba.size() < 3 || rgba.size() > 4)
     return Result<json>::failure("command " + request.name + ": argument 'color': expected [r, g, b] or [r, g, b, a]");
