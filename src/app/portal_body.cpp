@@ -10,16 +10,14 @@ namespace {
 constexpr std::size_t kInflateChunk = 256 * 1024;
 constexpr std::uintptr_t kHugePage = 2u << 20;
 
-// Touching a fresh 89 MB buffer page by page costs more than the transfer itself on some (virtual) machines;
-// asking for huge pages for the reserved text makes that cost small. Only a hint: the kernel may ignore it.
+}  // namespace
+
 void prefer_huge_pages(std::string& buffer) {
   const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
   const std::uintptr_t end = start + buffer.capacity();
   const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
   if (end > aligned + kHugePage) madvise(reinterpret_cast<void*>(aligned), (end - aligned) & ~(kHugePage - 1), MADV_HUGEPAGE);
 }
-
-}  // namespace
 
 BodySink::BodySink(Encoding encoding, std::size_t expected_size) : encoding_(encoding) {
   if (encoding_ == Encoding::gzip) {
