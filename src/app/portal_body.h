@@ -39,6 +39,7 @@ class BodySink {
 
  private:
   Accepted take(std::string_view decoded);
+  void make_room(std::size_t more_bytes);
   Accepted inflate_some(std::string_view bytes);
 
   Encoding encoding_;
