@@ -1,6 +1,10 @@
-// Portal relay benchmark: the native path (exchange, base64, reply JSON) beside `curl -s -o /dev/null` of the
-// same loopback HTTPS URL, for 1 KiB, 1 MiB and 64 MiB bodies; medians, ratios, and the peak memory of one
-// 64 MiB call. The portal runs in a child process so that its buffers do not count against the relay.
+// Portal relay benchmark: the native path (exchange, base64, reply JSON) beside the same transfer made with
+// libcurl in this process (same URL and roots, a new connection per call, the body kept in memory), for 1 KiB,
+// 1 MiB and 64 MiB bodies, interleaved; medians, the median of the per-run ratios (each run pairs a native call
+// with the floor call next to it, so a machine that gets busier or quieter meanwhile moves both), and the peak
+// memory of one 64 MiB call. The portal runs in a child process so that its buffers do not count against the
+// relay.
+#include <curl/curl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +18,8 @@
 #include <vector>
 
 #include "bw_fetch.h"
+#include "portal_body.h"
+#include "portal_config.h"
 #include "relay_fake_portal.h"
 
 namespace {
@@ -26,7 +32,7 @@ struct Size {
   int runs;
 };
 
-double median_ms(std::vector<double> samples) {
+double median(std::vector<double> samples) {
   std::sort(samples.begin(), samples.end());
   return samples[samples.size() / 2];
 }
@@ -71,6 +77,47 @@ std::size_t native_call(const std::string& base, const std::string& url) {
   return length;
 }
 
+// What the floor keeps of one transfer: the body, reserved from Content-Length as a client that keeps a body in
+// memory would, with the relay's own huge-page hint, so that the floor pays no page faults the relay avoids.
+struct FloorBody {
+  CURL* handle;
+  std::string bytes;
+};
+
+std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& body = *static_cast<FloorBody*>(user);
+  if (body.bytes.empty()) {
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(body.handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length > 0)
+      body.bytes.reserve(static_cast<std::size_t>(length));
+    prefer_huge_pages(body.bytes);
+  }
+  body.bytes.append(data, size * count);
+  return size * count;
+}
+
+// The floor: the same GET with libcurl in this process, a client of its own per call (new connection), the
+// relay's compiled-in roots with full verification; returns the body's length (0 on failure).
+std::size_t floor_call(const std::string& url) {
+  CURL* handle = curl_easy_init();
+  FloorBody body{handle, {}};
+  curl_blob roots{const_cast<char*>(PORTAL_ROOT_STORE.data()), PORTAL_ROOT_STORE.size(), CURL_BLOB_NOCOPY};
+  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots);
+  curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
+  curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip");
+  curl_easy_setopt(handle, CURLOPT_PROXY, "");
+  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, keep_body);
+  curl_easy_setopt(handle, CURLOPT_WRITEDATA, &body);
+  const CURLcode code = curl_easy_perform(handle);
+  curl_easy_cleanup(handle);
+  return code == CURLE_OK ? body.bytes.size() : 0;
+}
+
 double time_ms(const auto& work) {
   const auto start = Clock::now();
   work();
@@ -90,25 +137,36 @@ long status_kib(const char* field) {
 int main() {
   std::string base;
   const pid_t portal = start_portal(base);
-  const std::string curl_command = "curl -s -o /dev/null --cacert '" PEMBLO_TEST_PORTAL_CA_BUNDLE "' ";
+  curl_global_init(CURL_GLOBAL_DEFAULT);
 
-  std::printf("%-8s %12s %12s %8s\n", "body", "native ms", "curl ms", "ratio");
-  const std::vector<Size> sizes = {{"1 KiB", 1024, 40}, {"1 MiB", 1u << 20, 20}, {"64 MiB", 64u << 20, 7}};
+  std::printf("%-8s %12s %12s %8s\n", "body", "native ms", "floor ms", "ratio");
+  const std::vector<Size> sizes = {{"1 KiB", 1024, 41}, {"1 MiB", 1u << 20, 21}, {"64 MiB", 64u << 20, 15}};
   for (const Size& size : sizes) {
     const std::string url = base + "bytes/" + std::to_string(size.bytes);
-    if (native_call(base, url) == 0) {
-      std::fprintf(stderr, "native call to %s failed\n", url.c_str());
+    if (native_call(base, url) == 0 || floor_call(url) != size.bytes) {
+      std::fprintf(stderr, "a warm-up call to %s failed\n", url.c_str());
       return 1;
     }
     std::vector<double> native, floor;
-    for (int i = 0; i < size.runs; ++i) {
-      native.push_back(time_ms([&] { native_call(base, url); }));
+    const auto time_native = [&] { native.push_back(time_ms([&] { native_call(base, url); })); };
+    const auto time_floor = [&] {
       floor.push_back(time_ms([&] {
-        if (std::system((curl_command + "'" + url + "'").c_str()) != 0) std::fprintf(stderr, "curl failed\n");
+        if (floor_call(url) != size.bytes) std::fprintf(stderr, "floor call failed\n");
       }));
+    };
+    // Alternating which goes first, so that neither always runs in the other's wake.
+    for (int i = 0; i < size.runs; ++i) {
+      if (i % 2 == 0) {
+        time_native();
+        time_floor();
+      } else {
+        time_floor();
+        time_native();
+      }
     }
-    const double n = median_ms(native), f = median_ms(floor);
-    std::printf("%-8s %12.2f %12.2f %7.2fx\n", size.label, n, f, n / f);
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < native.size(); ++i) ratios.push_back(native[i] / floor[i]);
+    std::printf("%-8s %12.2f %12.2f %7.2fx\n", size.label, median(native), median(floor), median(ratios));
   }
 
   // Peak resident memory of one 64 MiB call, over what the process held before it.

@@ -10,16 +10,14 @@ namespace {
 constexpr std::size_t kInflateChunk = 256 * 1024;
 constexpr std::uintptr_t kHugePage = 2u << 20;
 
-// Touching a fresh 89 MB buffer page by page costs more than the transfer itself on some (virtual) machines;
-// asking for huge pages for the reserved text makes that cost small. Only a hint: the kernel may ignore it.
+}  // namespace
+
 void prefer_huge_pages(std::string& buffer) {
   const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
   const std::uintptr_t end = start + buffer.capacity();
   const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
   if (end > aligned + kHugePage) madvise(reinterpret_cast<void*>(aligned), (end - aligned) & ~(kHugePage - 1), MADV_HUGEPAGE);
 }
-
-}  // namespace
 
 BodySink::BodySink(Encoding encoding, std::size_t expected_size) : encoding_(encoding) {
   if (encoding_ == Encoding::gzip) {
@@ -46,9 +44,19 @@ BodySink::Accepted BodySink::accept(std::string_view bytes) {
 BodySink::Accepted BodySink::take(std::string_view decoded) {
   const std::size_t room = MAX_REPLY_BODY_BYTES - taken_;
   decoded = decoded.substr(0, room);
+  make_room(decoded.size());
   encoder_.append(text_, decoded);
   taken_ += decoded.size();
   return taken_ == MAX_REPLY_BODY_BYTES ? Accepted::enough : Accepted::more;
+}
+
+// A body without an announced size (chunked, gzipped or ended by the connection's close) outgrows its first room
+// once: then it gets the room of the largest body a reply carries. Room that is never written costs address space,
+// not memory; growing step by step would copy the text again and again onto fresh small pages.
+void BodySink::make_room(std::size_t more_bytes) {
+  if (base64_length(taken_ + more_bytes) + REPLY_FRAME_ROOM <= text_.capacity()) return;
+  text_.reserve(base64_length(MAX_REPLY_BODY_BYTES) + REPLY_FRAME_ROOM);
+  prefer_huge_pages(text_);
 }
 
 BodySink::Accepted BodySink::inflate_some(std::string_view bytes) {

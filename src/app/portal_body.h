@@ -14,6 +14,11 @@ inline constexpr std::size_t MAX_REPLY_BODY_BYTES = 67'108'864;
 // Spare room kept after the base64 text so that the reply can be framed around it in place.
 inline constexpr std::size_t REPLY_FRAME_ROOM = 4096;
 
+// Touching a fresh 89 MB buffer page by page costs more than the transfer itself on some (virtual) machines;
+// asking for huge pages for the reserved room of `buffer` makes that cost small. Only a hint: the kernel may
+// ignore it.
+void prefer_huge_pages(std::string& buffer);
+
 // Turns a response body into its base64 text as it arrives, gunzipping it on the way when asked, and stops at
 // MAX_REPLY_BODY_BYTES body bytes. The bytes themselves are never held whole: only their text is.
 class BodySink {
@@ -34,6 +39,7 @@ class BodySink {
 
  private:
   Accepted take(std::string_view decoded);
+  void make_room(std::size_t more_bytes);
   Accepted inflate_some(std::string_view bytes);
 
   Encoding encoding_;
