@@ -145,12 +145,6 @@ std::vector<std::string> App::window_labels() const {
   return labels;
 }
 
-void App::evaluate_script(std::string_view label, const std::string& script) const {
-  if (WebKitWebView* view = webview(label))
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-}
-
 void App::route(CommandRequest request) const { route_command(routes_, std::move(request)); }
 
 Result<GtkWindow*> App::create_window(WindowSpec spec) {
