@@ -82,7 +82,7 @@ class App {
   friend class AppBuilder;
 
   void route(CommandRequest request) const;
-  void window_destroyed(const std::string& label);
+  void window_destroyed(GtkWindow* window);
 
   AppContext context_;
   std::string invoke_key_;
