@@ -1,11 +1,21 @@
 #include "app_context.h"
 
 #include <memory>
+#include <string>
 
 #include "appshell/fail_fast.h"
-#include "appshell/permissions.h"
 #include "build_info.h"
 #include "window_icon.h"
+
+appshell::PermissionSet app_permission_set() {
+  const appshell::GrantRule rule{
+      .window_patterns = {kMainWindowLabel},
+      .context = {.local = true},
+      .granted_sets = {std::string(appshell::kBundleManifestKey) + ":default",
+                       std::string(appshell::kUrlServiceName) + ":default"},
+  };
+  return appshell::resolve_permission_set(appshell::builtin_manifests(), rule);
+}
 
 appshell::AppContext app_context(appshell::EmbeddedFiles files) {
   appshell::AppContext context;
@@ -18,7 +28,7 @@ appshell::AppContext app_context(appshell::EmbeddedFiles files) {
   if (!version) appshell::fail_fast(version.error());
   context.package_info = {kProductName, std::move(version.value()), "Halvorine", "Pemblo App \u2013 Halvorine",
                           "pemblo-app"};
-  context.permissions = std::make_shared<const appshell::PermissionSet>(appshell::build_app_permission_set());
+  context.permissions = std::make_shared<const appshell::PermissionSet>(app_permission_set());
   return context;
 }
 

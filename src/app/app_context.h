@@ -3,11 +3,19 @@
 
 #include "appshell/app_context.h"
 #include "appshell/file_table.h"
+#include "appshell/permissions.h"
 
 // The table and script hash list compiled into the program (see add_file_table).
 extern const appshell::EmbeddedFiles embedded_files;
 
 inline constexpr const char* kProductName = "Pemblo Velmora";
+
+// The label of the one window the setup hook opens, and the only label the permission set grants to.
+inline constexpr const char* kMainWindowLabel = "main";
+
+// The permission set from the one grant rule: the main window's local pages get the default sets of the shell's
+// bundle and of the URL-opening service.
+appshell::PermissionSet app_permission_set();
 
 // Builds the application context once, on the start-up thread. Fatal errors stop the process there.
 appshell::AppContext app_context(appshell::EmbeddedFiles files);

@@ -1,5 +1,6 @@
 #include "setup_main_window.h"
 
+#include "app_context.h"
 #include "appshell/url_opener.h"
 #include "appshell/window_builder.h"
 #include "desktop_script.h"
@@ -13,7 +14,7 @@ appshell::Outcome setup_main_window(appshell::App& app) {
       if (auto* opener = appshell::url_opener_of(app)) (void)opener->open(url);  // a failure changes nothing
     });
   };
-  auto window = appshell::WebviewWindowBuilder(app, "main", "index.html")
+  auto window = appshell::WebviewWindowBuilder(app, kMainWindowLabel, "index.html")
                     .title(title)
                     .inner_size(1440, 900)
                     .min_inner_size(960, 600)

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kStartupStack = 8 * 1024 * 1024;  // the generated context code may need deep stacks
+constexpr std::size_t kStartupStack = 8 * 1024 * 1024;  // a stack of known size, whatever the main thread's limit
 constexpr const char* kStartupFailure = "Pemblo App konnte nicht gestartet werden";
 
 struct StartupTask {

@@ -25,11 +25,8 @@ struct App::Web {
 };
 
 struct App::Window {
-  App* app;
-  std::string label;
   GtkWindow* window;
   WebKitWebView* webview;
-  NavigationHook on_navigation;
 };
 
 namespace {
@@ -60,14 +57,13 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                           gpointer data) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
-  const auto* record = static_cast<const App::Window*>(data);
-  if (!record->on_navigation) return FALSE;
+  const auto& on_navigation = *static_cast<const NavigationHook*>(data);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   // An address the hook cannot be asked about is never let in.
   const auto target = parse_url(uri ? uri : "");
-  if (target && record->on_navigation(*target))
+  if (target && on_navigation(*target))
     webkit_policy_decision_use(decision);
   else
     webkit_policy_decision_ignore(decision);
@@ -147,12 +143,6 @@ std::vector<std::string> App::window_labels() const {
   return labels;
 }
 
-void App::evaluate_script(std::string_view label, const std::string& script) const {
-  if (WebKitWebView* view = webview(label))
-    webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-}
-
 void App::route(CommandRequest request) const { route_command(routes_, std::move(request)); }
 
 Result<GtkWindow*> App::create_window(WindowSpec spec) {
@@ -195,22 +185,26 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
   take_file_drops(window);
   if (spec.maximized) gtk_window_maximize(window);
 
-  auto record = std::make_unique<Window>(Window{this, spec.label, window, view, std::move(spec.on_navigation)});
-  g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), record.get());
-  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                     auto* w = static_cast<Window*>(data);
-                     w->app->window_destroyed(w->label);
+  // Each handler's data lives as long as the handler. The view can outlive its window and record (whatever holds a
+  // reference keeps it navigating), so the hook belongs to the signal connection and goes with it; the destroy
+  // handler needs only the application, which outlives every window.
+  if (spec.on_navigation)
+    g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
+                          new NavigationHook(std::move(spec.on_navigation)),
+                          [](gpointer data, GClosure*) { delete static_cast<NavigationHook*>(data); }, GConnectFlags{});
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
+                     static_cast<App*>(data)->window_destroyed(GTK_WINDOW(widget));
                    }),
-                   record.get());
-  windows_.emplace(spec.label, std::move(record));
+                   this);
+  windows_.emplace(spec.label, std::make_unique<Window>(Window{window, view}));
 
   webkit_web_view_load_uri(view, start_address(spec.app_path).c_str());
   gtk_window_present(window);
   return window;
 }
 
-void App::window_destroyed(const std::string& label) {
-  windows_.erase(label);
+void App::window_destroyed(GtkWindow* window) {
+  std::erase_if(windows_, [window](const auto& entry) { return entry.second->window == window; });
   if (windows_.empty() && loop_) g_main_loop_quit(loop_);
 }
 

@@ -3,7 +3,7 @@
 namespace appshell {
 namespace {
 
-// true: in the group's default set, so the main window's local pages may call it.
+// true: in the group's default set.
 constexpr CatalogueCommand kPath[] = {
     {"resolve_directory", true}, {"resolve", true}, {"normalize", true},   {"join", true},
     {"dirname", true},           {"extname", true}, {"basename", true},    {"is_absolute", true},

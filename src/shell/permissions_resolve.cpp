@@ -101,13 +101,4 @@ PermissionSet resolve_permission_set(std::map<std::string, GroupManifest> manife
   return set;
 }
 
-PermissionSet build_app_permission_set() {
-  GrantRule rule{
-      .window_patterns = {"main"},
-      .context = {.local = true},
-      .granted_sets = {std::string(kBundleManifestKey) + ":default", std::string(kUrlServiceName) + ":default"},
-  };
-  return resolve_permission_set(builtin_manifests(), rule);
-}
-
 }  // namespace appshell

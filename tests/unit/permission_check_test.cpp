@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app_context.h"
 #include "appshell/permissions.h"
 
 using appshell::CommandOrigin;
@@ -7,7 +8,7 @@ using appshell::CommandOrigin;
 namespace {
 
 const appshell::PermissionSet& app_set() {
-  static const appshell::PermissionSet set = appshell::build_app_permission_set();
+  static const appshell::PermissionSet set = app_permission_set();
   return set;
 }
 
@@ -68,7 +69,7 @@ TEST(PermissionCheck, WhichCommandsAreChecked) {
   EXPECT_TRUE(appshell::needs_permission_check(app_set(), "plugin:window|title", local_page("main", "main")));
   EXPECT_TRUE(appshell::needs_permission_check(app_set(), "bw_fetch", remote_page("https://x.example/", "main")));
   EXPECT_FALSE(appshell::needs_permission_check(app_set(), "bw_fetch", local_page("main", "main")));
-  appshell::PermissionSet own = appshell::build_app_permission_set();
+  appshell::PermissionSet own = app_permission_set();
   own.own_manifest = true;
   EXPECT_TRUE(appshell::needs_permission_check(own, "bw_fetch", local_page("main", "main")));
 }

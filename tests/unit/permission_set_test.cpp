@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app_context.h"
 #include "appshell/permissions.h"
 
 using appshell::PermissionSet;
@@ -11,7 +12,7 @@ using appshell::PermissionSet;
 namespace {
 
 const PermissionSet& app_set() {
-  static const PermissionSet set = appshell::build_app_permission_set();
+  static const PermissionSet set = app_permission_set();
   return set;
 }
 

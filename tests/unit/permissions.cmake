@@ -2,7 +2,8 @@ add_executable(permission_tests
   ${CMAKE_CURRENT_LIST_DIR}/permission_set_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/permission_check_test.cpp
 )
-target_link_libraries(permission_tests PRIVATE appshell_core GTest::gtest_main)
+# The program's own grant rule over the shell's manifests.
+target_link_libraries(permission_tests PRIVATE pemblo_app GTest::gtest_main)
 gtest_discover_tests(permission_tests PROPERTIES LABELS unit TIMEOUT 10)
 
 # The built-in groups' parts that need no display: vocabulary, paths, images, events, menus.

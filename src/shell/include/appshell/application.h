@@ -64,8 +64,6 @@ class App {
   GtkWindow* window(std::string_view label) const;
   WebKitWebView* webview(std::string_view label) const;
   std::vector<std::string> window_labels() const;
-  // Runs script in the main frame of a window's page (the page's own world); the result is dropped.
-  void evaluate_script(std::string_view label, const std::string& script) const;
 
   // Creates a window with its web view and registers it under its label.
   Result<GtkWindow*> create_window(WindowSpec spec);
@@ -84,7 +82,7 @@ class App {
   friend class AppBuilder;
 
   void route(CommandRequest request) const;
-  void window_destroyed(const std::string& label);
+  void window_destroyed(GtkWindow* window);
 
   AppContext context_;
   std::string invoke_key_;

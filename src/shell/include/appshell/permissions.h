@@ -31,7 +31,7 @@ inline constexpr std::string_view kBundleManifestKey = "shell";
 
 struct CatalogueCommand {
   std::string_view name;
-  bool in_default_set;  // granted to the main window by the one grant rule
+  bool in_default_set;  // in the group's default set
 };
 
 struct CatalogueGroup {
@@ -110,16 +110,15 @@ struct GrantRule {
 // The manifests of the nine built-in groups, the bundle and the URL-opening service, by key.
 std::map<std::string, GroupManifest> builtin_manifests();
 
-// Resolves a rule over the manifests into grants and group scopes.
+// Resolves a rule over the manifests into grants and group scopes. The application brings the rule: which
+// windows and pages get which sets is its own decision.
 PermissionSet resolve_permission_set(std::map<std::string, GroupManifest> manifests, const GrantRule& rule);
-
-// This application's set: window "main", local pages, the bundle's and the URL-opening service's default sets.
-PermissionSet build_app_permission_set();
 
 // ---- Checks (main thread or any thread: the set is read-only) ----
 
 // Whether the bridge must check this command: built-in prefix, a page not on the local origin,
-// or an application manifest of its own. Anything else (bw_fetch from local pages) goes on unchecked.
+// or an application manifest of its own. Anything else (the application's own commands from local pages) goes on
+// unchecked.
 bool needs_permission_check(const PermissionSet& set, std::string_view full_command_name, const CommandOrigin& origin);
 
 // Whether a fitting grant allows the command for that page (and no fitting denial refuses it).
