@@ -269,8 +269,16 @@ void popup(MenuState& state, CommandRequest& request) {
   // The popover lives until it closes; its menu with it.
   g_object_set_data_full(G_OBJECT(popover), "appshell-menu", new std::shared_ptr<ExportedMenu>(exported),
                          [](gpointer data) { delete static_cast<std::shared_ptr<ExportedMenu>*>(data); });
+  // Unparented only once the close has run its course. The idle holds its own reference: whatever drops the
+  // popover in the meantime (its window going away) leaves it alive until the idle has run.
   g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* self, gpointer) {
-                     g_idle_add_once([](gpointer widget) { gtk_widget_unparent(GTK_WIDGET(widget)); }, self);
+                     g_idle_add_full(
+                         G_PRIORITY_DEFAULT_IDLE,
+                         [](gpointer widget) {
+                           gtk_widget_unparent(GTK_WIDGET(widget));
+                           return G_SOURCE_REMOVE;
+                         },
+                         g_object_ref(self), g_object_unref);
                    }),
                    nullptr);
   gtk_popover_popup(GTK_POPOVER(popover));
