@@ -58,8 +58,10 @@ gboolean start_one_call(gpointer data) {
     std::lock_guard lock(view.mutex);
     view.outcomes.push_back({i, {true, ok, std::move(text)}});
   });
-  appshell::spawn_task([request = appshell::CommandRequest{"bw_fetch", args, {}, responder},
-                        base = view.base]() mutable { bw_fetch(std::move(request), base); });
+  // Every call needs a worker of its own to reach the barrier.
+  static appshell::TaskPool pool(kCalls);
+  EXPECT_TRUE(pool.spawn([request = appshell::CommandRequest{"bw_fetch", args, {}, responder},
+                          base = view.base]() mutable { bw_fetch(std::move(request), base); }));
   return view.started < kCalls ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 

@@ -2,19 +2,16 @@
 // routing reaching the URL-opening command, and its fetch bridge relaying through bw_fetch to a loopback portal.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
 import https from "node:https";
 import { launchApp } from "./lib/app.mjs";
+import { listenAsPortal, portalTls } from "./lib/portal.mjs";
 
-// The test build's portal: https://localhost:47443/ with the test CA (see src/app/relay.cmake).
-const PORTAL_PORT = 47443;
-const tls = (name) => readFileSync(new URL(`../fixtures/tls/${name}`, import.meta.url));
 const portalBytes = Buffer.from(Array.from({ length: 256 }, (_, i) => i));
 
 // Plays the portal: records each request; "/api/x" answers 201 with bytes, anything else 204.
 async function startPortal() {
   const requests = [];
-  const server = https.createServer({ key: tls("localhost.key"), cert: tls("localhost.pem") }, (req, res) => {
+  const server = https.createServer(portalTls(), (req, res) => {
     const chunks = [];
     req.on("data", (c) => chunks.push(c));
     req.on("end", () => {
@@ -28,16 +25,7 @@ async function startPortal() {
       }
     });
   });
-  // The port is fixed by the test build; another test may hold it for a moment.
-  for (let waited = 0; ; waited += 200) {
-    try {
-      await new Promise((ok, fail) => server.once("error", fail).listen(PORTAL_PORT, "127.0.0.1", ok));
-      break;
-    } catch (error) {
-      if (error.code !== "EADDRINUSE" || waited > 60000) throw error;
-      await new Promise((ok) => setTimeout(ok, 200));
-    }
-  }
+  await listenAsPortal(server);
   return { requests, close: () => new Promise((ok) => server.close(ok)) };
 }
 
