@@ -19,9 +19,9 @@ void run_bw_fetch(appshell::CommandRequest& request) {
 }
 
 // Each call holds its worker for the whole exchange, so this is also how many exchanges run at once; a flood of
-// calls waits in the queue instead of costing a thread each.
+// calls waits in the queue instead of costing a thread each. Never destroyed (see appshell::TaskPool).
 appshell::TaskPool& relay_pool() {
-  static appshell::TaskPool pool(32);
+  static appshell::TaskPool& pool = *new appshell::TaskPool(32);
   return pool;
 }
 

@@ -32,7 +32,7 @@ void finish(WebKitURISchemeRequest* request, FileAnswer answer) {
 
 // Serving is quick work of its own: it never waits behind page commands that are blocked on the network.
 TaskPool& file_pool() {
-  static TaskPool pool(4);
+  static TaskPool& pool = *new TaskPool(4);  // never destroyed (see TaskPool)
   return pool;
 }
 

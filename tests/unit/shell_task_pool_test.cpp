@@ -31,8 +31,8 @@ TEST(TaskPool, RunsEveryTaskWithAtMostItsThreadsAtOnce) {
         --running;
         if (++done == kTasks) all_done.set_value();
       }));
-  }  // the pool object goes; its workers still finish what was queued
-  ASSERT_EQ(all_done.get_future().wait_for(30s), std::future_status::ready);
+  }  // the pool goes only once its queue has run
+  ASSERT_EQ(all_done.get_future().wait_for(0s), std::future_status::ready);
   EXPECT_EQ(done, kTasks);
   EXPECT_LE(most, 3);
   EXPECT_GE(most, 2);  // with work waiting, more than one thread takes it

@@ -43,7 +43,7 @@ void create(GroupServices& services, CommandRequest& request) {
 
 // Decoding and reading a file may take a while: they run on workers of their own and answer from there.
 void run_image_work(const CommandRequest& request, std::function<void()> work) {
-  static TaskPool pool(4);
+  static TaskPool& pool = *new TaskPool(4);  // never destroyed (see TaskPool)
   if (!pool.spawn(std::move(work)))
     request.responder.reject("command " + request.name + ": " + std::string(kNoWorkerText));
 }

@@ -6,13 +6,14 @@
 
 namespace appshell {
 
-// At most `max_threads` worker threads run the queued work, in the order it was queued; the rest waits its turn,
-// so a flood of calls costs queue entries, not threads. A worker is started when work arrives and none is idle,
-// on the caller's thread: queueing takes a short lock and never waits for a task or for a spawner.
-// Workers are never joined; once the pool is gone they finish what is queued and end.
 // What a call is answered with when TaskPool::spawn refused its work.
 inline constexpr std::string_view kNoWorkerText = "no worker thread could be started";
 
+// At most `max_threads` worker threads run the queued work, in the order it was queued; the rest waits its turn,
+// so a flood of calls costs queue entries, not threads. A worker is started when work arrives and none is idle,
+// on the caller's thread: queueing takes a short lock and never waits for a task or for a spawner.
+// Destroying the pool waits until the queued work has run and the workers have ended. A pool that serves the
+// program for its whole life is never destroyed: its work may be blocked on the network when the program ends.
 class TaskPool {
  public:
   explicit TaskPool(std::size_t max_threads);
@@ -26,8 +27,8 @@ class TaskPool {
 
  private:
   struct State;
-  static void work_loop(const std::shared_ptr<State>& state);
-  std::shared_ptr<State> state_;
+  static void work_loop(State& state);
+  std::unique_ptr<State> state_;
 };
 
 }  // namespace appshell
