@@ -1,7 +1,7 @@
 // A flood of portal calls in the real window: 10,000 page fetches through bw_fetch against a portal that holds its
 // answers. The app keeps a bounded number of threads and exchanges, serves its own files meanwhile, and answers
 // every call.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync } from "node:fs";
 import https from "node:https";
@@ -48,19 +48,20 @@ async function waitUntil(check, what, timeout = LONG) {
   }
 }
 
-let app;
-let portal;
-before(async () => {
-  portal = await startPortal();
-  app = await launchApp({ harness: "shell-fixture-harness" });
-  await app.waitForLoad("appshell://localhost/");
-});
-after(async () => {
-  await app?.kill();
-  await portal?.close();
+test("10,000 portal calls against a slow portal: bounded threads, files still served, every call answered", async () => {
+  const portal = await startPortal();
+  let app;
+  try {
+    app = await launchApp({ harness: "shell-fixture-harness" });
+    await app.waitForLoad("appshell://localhost/");
+    await flood(app, portal);
+  } finally {
+    await app?.kill();
+    await portal.close();
+  }
 });
 
-test("10,000 portal calls against a slow portal: bounded threads, files still served, every call answered", async () => {
+async function flood(app, portal) {
   const threads = () => readdirSync(`/proc/${app.pid}/task`).length;
   const idleThreads = threads();
   let mostThreads = idleThreads;
@@ -93,4 +94,4 @@ test("10,000 portal calls against a slow portal: bounded threads, files still se
   }
   assert.equal(portal.mostOpen, EXCHANGES_AT_ONCE);
   assertThreadsBounded();
-});
+}
