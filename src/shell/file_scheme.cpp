@@ -39,7 +39,8 @@ TaskPool& file_pool() {
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* table = static_cast<const FileTable*>(data);
   g_object_ref(request);
-  const bool queued = file_pool().spawn([table, request, uri = std::string(webkit_uri_scheme_request_get_uri(request))] {
+  std::string uri = webkit_uri_scheme_request_get_uri(request);
+  const bool queued = file_pool().spawn([table, request, uri = std::move(uri)] {
     auto answer = std::make_shared<FileAnswer>(answer_file_request(*table, uri));
     run_on_main([request, answer] {
       finish(request, std::move(*answer));

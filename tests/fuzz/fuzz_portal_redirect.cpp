@@ -28,7 +28,9 @@ bool is_one_of_methods(std::string_view method, std::initializer_list<std::strin
 }
 
 bool same_request(const OutgoingRequest& a, const OutgoingRequest& b) {
-  const auto same_field = [](const HeaderField& x, const HeaderField& y) { return x.name == y.name && x.value == y.value; };
+  const auto same_field = [](const HeaderField& x, const HeaderField& y) {
+    return x.name == y.name && x.value == y.value;
+  };
   return a.method == b.method && a.url == b.url && a.body == b.body && a.ask_gzip == b.ask_gzip &&
          std::equal(a.headers.begin(), a.headers.end(), b.headers.begin(), b.headers.end(), same_field);
 }

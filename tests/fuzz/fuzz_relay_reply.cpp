@@ -1,6 +1,6 @@
 // The relay reply as the page's JSON reader sees it. Input, like an HTTP answer: the status in decimal on the first
-// line, then header lines "name: value", an empty line and the body bytes. Names and values are UTF-8 text (the
-// header map lets nothing else through); the body is any bytes.
+// line, then header lines "name: value", an empty line and the body bytes. Only UTF-8 names and values are written
+// (JSON carries text only: keeping anything else out is the header map's job); the body is any bytes.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(parsed.at("status") == status);
   const auto& written_headers = parsed.at("headers");
   FUZZ_CHECK(written_headers.size() == headers.size());
-  for (const auto& [name, value] : headers) FUZZ_CHECK(written_headers.contains(name) && written_headers.at(name) == value);
+  for (const auto& [name, value] : headers)
+    FUZZ_CHECK(written_headers.contains(name) && written_headers.at(name) == value);
   const auto& text = parsed.at("body").get_ref<const std::string&>();
   gsize decoded_size = 0;
   guchar* decoded = g_base64_decode(text.c_str(), &decoded_size);

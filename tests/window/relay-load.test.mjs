@@ -48,7 +48,7 @@ async function waitUntil(check, what, timeout = LONG) {
   }
 }
 
-test("10,000 portal calls against a slow portal: bounded threads, files still served, every call answered", async () => {
+test("10,000 portal calls to a slow portal: bounded threads, files still served, every call answered", async () => {
   const portal = await startPortal();
   let app;
   try {
