@@ -17,8 +17,6 @@ bool has_upper_case(std::string_view text) {
   return false;
 }
 
-bool is_localhost(std::string_view host) { return host == "localhost" || host.ends_with(".localhost"); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -32,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> opened;
   const bool allowed = navigation_policy(*url, [&opened](const std::string& address) { opened.push_back(address); });
   const bool web = url->scheme == "http" || url->scheme == "https";
-  if (web && url->host && !is_localhost(*url->host)) FUZZ_CHECK(!allowed);
+  if (web && url->host && !appshell::is_localhost_name(*url->host)) FUZZ_CHECK(!allowed);
   FUZZ_CHECK(allowed ? opened.empty() : opened == std::vector<std::string>{url->text});
   FUZZ_CHECK(allowed || web);
   return 0;

@@ -1,6 +1,6 @@
 // The portal's response header lines as the relay passes them on. Input: lines "Name: value" (the value as it
 // came, untrimmed). Each name appears once, in lower case, with the trimmed value of its first line, and only
-// when that value is plain visible ASCII.
+// when the name is an HTTP token and that value is plain visible ASCII.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const appshell::StringMap map = response_header_map(fields);
 
   for (const auto& [name, value] : map) {
+    FUZZ_CHECK(is_http_token(name));
     FUZZ_CHECK(std::none_of(name.begin(), name.end(), [](char c) { return c >= 'A' && c <= 'Z'; }));
     FUZZ_CHECK(is_plain_header_value(value));
     FUZZ_CHECK(value.empty() || (!is_blank(value.front()) && !is_blank(value.back())));
@@ -42,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const HeaderField& field : fields) {
     const HeaderField* first = find_header(fields, field.name);
-    FUZZ_CHECK(map.contains(ascii_lower(field.name)) == is_plain_header_value(trim_blanks(first->value)));
+    FUZZ_CHECK(map.contains(ascii_lower(field.name)) ==
+               (is_http_token(field.name) && is_plain_header_value(trim_blanks(first->value))));
   }
   return 0;
 }

@@ -54,11 +54,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const OutgoingRequest before = request;
-  if (!follow_redirect(request, response)) {
+  const auto followed = follow_redirect(request, response);
+  if (!followed || !followed.value()) {
+    // Refused or answered as it is: nothing of the request changes, so nothing travels anywhere new.
     FUZZ_CHECK(same_request(request, before));
+    if (!followed) FUZZ_CHECK(followed.error().find("insecure redirect") != std::string::npos);
     return 0;
   }
   FUZZ_CHECK(find_header(response.headers, "location"));
+  // The page's headers only ever travel encrypted.
+  FUZZ_CHECK(request.url.starts_with("https://"));
   FUZZ_CHECK(!request.url.empty() && !request.body);
   const int status = response.status;
   if (is_one_of(status, {301, 302, 303}))
