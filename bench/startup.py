@@ -55,24 +55,21 @@ def process_tree(pid):
     return tree
 
 
-def tree_rss_kib(tree):
+def rss_kib(statm):
+    return int(statm.split()[1]) * PAGE_KIB
+
+
+def pss_kib(smaps_rollup):
+    return sum(int(line.split()[1]) for line in smaps_rollup.splitlines() if line.startswith("Pss:"))
+
+
+def tree_kib(tree, name, parse):
+    """parse(/proc/<pid>/<name>) summed over the tree; a process gone meanwhile counts nothing."""
     total = 0
     for p in tree:
         try:
-            with open(f"/proc/{p}/statm") as f:
-                total += int(f.read().split()[1]) * PAGE_KIB
-        except OSError:
-            pass
-    return total
-
-
-def tree_pss_kib(tree):
-    """Costs the kernel a walk over every mapping (tens of ms for the web engine), hence sampled less often."""
-    total = 0
-    for p in tree:
-        try:
-            with open(f"/proc/{p}/smaps_rollup") as f:
-                total += sum(int(line.split()[1]) for line in f if line.startswith("Pss:"))
+            with open(f"/proc/{p}/{name}") as f:
+                total += parse(f.read())
         except OSError:
             pass
     return total
@@ -91,9 +88,9 @@ def measure(runner, cache):
         try:
             while loaded_at is None or time.monotonic() - loaded_at < SETTLE:
                 tree = process_tree(proc.pid)
-                peak_rss = max(peak_rss, tree_rss_kib(tree))
-                if samples % PSS_EVERY == 0:
-                    peak_pss = max(peak_pss, tree_pss_kib(tree))
+                peak_rss = max(peak_rss, tree_kib(tree, "statm", rss_kib))
+                if samples % PSS_EVERY == 0:  # smaps_rollup costs the kernel a walk over every mapping (tens of ms)
+                    peak_pss = max(peak_pss, tree_kib(tree, "smaps_rollup", pss_kib))
                 samples += 1
                 if selector.select(SAMPLE):
                     chunk = os.read(output.fileno(), 65536)
