@@ -3,7 +3,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/relay.cmake")  # portal_relay_config(), neede
 include("${CMAKE_CURRENT_LIST_DIR}/build_info.cmake")  # PEMBLO_IDENTIFIER, needed below
 
 add_library(pemblo_app STATIC
-  "${CMAKE_CURRENT_LIST_DIR}/app_context.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/context_builder.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/navigation_policy.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/setup_main_window.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/start_app.cpp"

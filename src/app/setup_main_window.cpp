@@ -1,6 +1,6 @@
 #include "setup_main_window.h"
 
-#include "app_context.h"
+#include "context_builder.h"
 #include "appshell/url_opener.h"
 #include "appshell/window_builder.h"
 #include "desktop_script.h"

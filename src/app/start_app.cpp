@@ -5,7 +5,7 @@
 #include <cstring>
 #include <optional>
 
-#include "app_context.h"
+#include "context_builder.h"
 #include "appshell/builtin_groups.h"
 #include "appshell/fail_fast.h"
 #include "dispatch_command.h"

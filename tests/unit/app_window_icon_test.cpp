@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app_context.h"
+#include "context_builder.h"
 #include "appshell/permissions.h"
 #include "window_icon.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app_context.h"
+#include "context_builder.h"
 #include "appshell/permissions.h"
 
 using appshell::CommandOrigin;

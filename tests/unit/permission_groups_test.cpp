@@ -5,7 +5,7 @@
 
 #include "appshell/builtin_groups.h"
 #include "appshell/permissions.h"
-#include "table_group.h"
+#include "table_command_group.h"
 
 using nlohmann::json;
 

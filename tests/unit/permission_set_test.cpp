@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app_context.h"
+#include "context_builder.h"
 #include "appshell/permissions.h"
 
 using appshell::PermissionSet;

@@ -1,7 +1,7 @@
 # The shell's built-in command groups: GTK and WebKit adapters over the shell's windows and web views.
 add_library(appshell_groups STATIC
   ${CMAKE_CURRENT_LIST_DIR}/builtin_groups.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/table_group.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/table_command_group.cpp
   ${CMAKE_CURRENT_LIST_DIR}/group_args.cpp
   ${CMAKE_CURRENT_LIST_DIR}/resource_table.cpp
   ${CMAKE_CURRENT_LIST_DIR}/event_hub.cpp
@@ -18,7 +18,7 @@ add_library(appshell_groups STATIC
   ${CMAKE_CURRENT_LIST_DIR}/menu_model.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menu_export.cpp
   ${CMAKE_CURRENT_LIST_DIR}/menu_group.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/url_service_files.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/url_opener_file_group.cpp
 )
 # The adapter over the running application, once the shell's GTK layer is there.
 if(TARGET appshell)

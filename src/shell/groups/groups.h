@@ -4,7 +4,7 @@
 #include "appshell/builtin_groups.h"
 #include "event_hub.h"
 #include "resource_table.h"
-#include "table_group.h"
+#include "table_command_group.h"
 
 namespace appshell {
 

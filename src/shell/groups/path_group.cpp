@@ -4,7 +4,7 @@
 #include "group_args.h"
 #include "groups.h"
 #include "path_ops.h"
-#include "table_group.h"
+#include "table_command_group.h"
 
 namespace appshell {
 namespace {

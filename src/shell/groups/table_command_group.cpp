@@ -1,4 +1,4 @@
-#include "table_group.h"
+#include "table_command_group.h"
 
 namespace appshell {
 

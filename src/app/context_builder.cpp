@@ -1,4 +1,4 @@
-#include "app_context.h"
+#include "context_builder.h"
 
 #include <memory>
 #include <string>
