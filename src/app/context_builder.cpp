@@ -12,7 +12,7 @@ appshell::PermissionSet app_permission_set() {
       .window_patterns = {kMainWindowLabel},
       .context = {.local = true},
       .granted_sets = {std::string(appshell::kBundleManifestKey) + ":default",
-                       std::string(appshell::kUrlServiceName) + ":default"},
+                       std::string(appshell::kUrlOpenerGroup) + ":default"},
   };
   return appshell::resolve_permission_set(appshell::builtin_manifests(), rule);
 }

@@ -14,7 +14,7 @@ inline constexpr const char* kProductName = "Pemblo Velmora";
 inline constexpr const char* kMainWindowLabel = "main";
 
 // The permission set from the one grant rule: the main window's local pages get the default sets of the shell's
-// bundle and of the URL-opening service.
+// bundle and of the url-opener group.
 appshell::PermissionSet app_permission_set();
 
 // Builds the application context once, on the start-up thread. Fatal errors stop the process there.

@@ -43,9 +43,9 @@ appshell::AppContext build_context_on_startup_thread() {
 
 }  // namespace
 
-void start_app(std::unique_ptr<appshell::UrlOpenerService> url_service, appshell::SetupHook setup) {
+void start_app(std::unique_ptr<appshell::UrlOpenerGroup> url_opener, appshell::SetupHook setup) {
   appshell::AppBuilder builder;
-  builder.plugin(std::move(url_service))
+  builder.command_group(std::move(url_opener))
       .command_dispatcher(dispatch_command)
       .setup(setup)
       .builtin_groups(appshell::builtin_groups);

@@ -34,7 +34,7 @@ std::vector<Filled> filled_values() {
   return {
       {"BW", "@PORTAL_ORIGIN@", std::string(PORTAL_BASE_URL.substr(0, PORTAL_BASE_URL.size() - 1))},
       {"BRIDGE", "@BRIDGE_FUNCTION@", std::string(appshell::kBridgeFunction)},
-      {"OPEN_URL", "@OPEN_URL_COMMAND@", appshell::builtin_command_name(appshell::kUrlServiceName, appshell::kOpenUrlCommand)},
+      {"OPEN_URL", "@OPEN_URL_COMMAND@", appshell::builtin_command_name(appshell::kUrlOpenerGroup, appshell::kOpenUrlCommand)},
       {"VERSION", "@VERSION@", PROJECT_VERSION_TEXT},
       {"EDITION", "@EDITION@", "Linux"},
   };

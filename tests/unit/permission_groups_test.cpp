@@ -69,7 +69,7 @@ TEST(BuiltinGroups, EachGroupAnswersExactlyItsCatalogueCommands) {
   Groups groups;
   for (const auto& entry : appshell::builtin_command_catalogue()) {
     if (entry.name == "tray") continue;  // never registered
-    auto* table = dynamic_cast<appshell::TableGroup*>(&groups[entry.name]);
+    auto* table = dynamic_cast<appshell::TableCommandGroup*>(&groups[entry.name]);
     ASSERT_NE(table, nullptr) << entry.name;
     std::set<std::string> expected, handled;
     for (const auto& command : entry.commands) expected.insert(std::string(command.name));
@@ -225,7 +225,7 @@ TEST(BuiltinGroups, UrlServiceFileCommands) {
   EXPECT_EQ(groups.shell.opened, (std::vector<std::string>{"file:///etc", "file:///etc"}));
   EXPECT_FALSE(run(appshell::kRevealItemCommand, {{"path", "etc/hostname"}}).ok);
   EXPECT_FALSE(run(appshell::kOpenPathCommand, {{"path", "/no/such/file"}}).ok);
-  // Opening URLs is the service plugin's own command, not this group's.
+  // Opening URLs is the UrlOpenerGroup's own command, not this group's.
   appshell::CommandRequest other{.name = "x", .args = json::object(), .origin = {},
                                  .responder = appshell::Responder([](bool, std::string) {})};
   EXPECT_FALSE(groups["url-opener"].invoke(appshell::kOpenUrlCommand, other));

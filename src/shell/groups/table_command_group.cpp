@@ -2,7 +2,7 @@
 
 namespace appshell {
 
-bool TableGroup::invoke(std::string_view command, CommandRequest& request) {
+bool TableCommandGroup::invoke(std::string_view command, CommandRequest& request) {
   auto entry = commands_.find(command);
   if (entry == commands_.end()) return false;
   entry->second(request);

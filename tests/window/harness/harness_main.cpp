@@ -73,5 +73,5 @@ int main(int argc, char** argv) {
     }
     allowed_certificates.push_back({argv[i + 1], argv[i + 2]});
   }
-  start_app(std::make_unique<appshell::UrlOpenerService>(record_opened), setup_with_harness);
+  start_app(std::make_unique<appshell::UrlOpenerGroup>(record_opened), setup_with_harness);
 }

@@ -18,8 +18,8 @@ inline constexpr std::string_view kBuiltinCommandPrefix = "plugin:";
 inline constexpr std::string_view kBuiltinCommandSeparator = "|";
 std::string builtin_command_name(std::string_view group, std::string_view command);
 
-// The URL-opening service: its group name (also its manifest key) and its three page commands.
-inline constexpr std::string_view kUrlServiceName = "url-opener";
+// The url-opener group: its name (also its manifest key) and its three page commands.
+inline constexpr std::string_view kUrlOpenerGroup = "url-opener";
 inline constexpr std::string_view kOpenUrlCommand = "open_url";        // args: url (text)
 inline constexpr std::string_view kRevealItemCommand = "reveal_item";  // args: path (text)
 inline constexpr std::string_view kOpenPathCommand = "open_path";      // args: path (text)
@@ -107,7 +107,7 @@ struct GrantRule {
   std::vector<std::string> granted_sets;
 };
 
-// The manifests of the nine built-in groups, the bundle and the URL-opening service, by key.
+// The manifests of the nine built-in groups, the bundle and the url-opener group, by key.
 std::map<std::string, GroupManifest> builtin_manifests();
 
 // Resolves a rule over the manifests into grants and group scopes. The application brings the rule: which
