@@ -10,8 +10,8 @@
 #include "appshell/bridge.h"
 #include "appshell/permissions.h"
 #include "appshell/text.h"
-#include "desktop_script.h"
-#include "portal_config.h"
+#include "desktop_script/desktop_script.h"
+#include "relay/portal_config.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "context_builder.h"
 #include "appshell/permissions.h"
+#include "context/context_builder.h"
 
 using appshell::PermissionSet;
 

@@ -14,8 +14,8 @@
 
 #include "control_channel.h"
 #include "harness_commands.h"
-#include "setup_main_window.h"
-#include "start_app.h"
+#include "main_window/setup_main_window.h"
+#include "startup/start_app.h"
 
 namespace {
 

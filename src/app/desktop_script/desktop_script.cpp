@@ -7,7 +7,7 @@
 #include "appshell/permissions.h"
 #include "appshell/text.h"
 #include "build_info.h"
-#include "portal_config.h"
+#include "relay/portal_config.h"
 
 extern const std::string_view DESKTOP_ADAPTATION_JS;
 

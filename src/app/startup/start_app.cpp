@@ -5,10 +5,10 @@
 #include <cstring>
 #include <optional>
 
-#include "context_builder.h"
 #include "appshell/builtin_groups.h"
 #include "appshell/fail_fast.h"
-#include "dispatch_command.h"
+#include "context/context_builder.h"
+#include "relay/dispatch_command.h"
 
 namespace {
 
