@@ -31,7 +31,3 @@ appshell::AppContext app_context(appshell::EmbeddedFiles files) {
   context.permissions = std::make_shared<const appshell::PermissionSet>(app_permission_set());
   return context;
 }
-
-void run_app_context(std::optional<appshell::AppContext>& slot, appshell::EmbeddedFiles files) {
-  slot.emplace(app_context(files));
-}
