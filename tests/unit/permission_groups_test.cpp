@@ -131,7 +131,9 @@ TEST(BuiltinGroups, PathCommands) {
     Answer a = call(groups["path"], c.command, c.args);
     ASSERT_TRUE(a.settled) << c.command;
     EXPECT_EQ(a.ok, c.ok) << c.command << ": " << a.text;
-    if (c.ok) EXPECT_EQ(json::parse(a.text), c.value) << c.command;
+    if (c.ok) {
+      EXPECT_EQ(json::parse(a.text), c.value) << c.command;
+    }
   }
   Answer app_data = call(groups["path"], "resolve_directory", {{"directory", "app_data"}, {"path", "logs/x"}});
   ASSERT_TRUE(app_data.ok) << app_data.text;

@@ -51,22 +51,23 @@ struct Scope {
   std::vector<nlohmann::json> deny;
 };
 
+// Permissions, definitions and grant rules are written naming only the members they set; the rest start empty.
 struct Permission {
   std::string identifier;
-  std::vector<std::string> allowed_commands;  // names without the group
-  std::vector<std::string> denied_commands;
-  std::optional<std::vector<nlohmann::json>> scope_allow;
-  std::optional<std::vector<nlohmann::json>> scope_deny;
-  std::optional<std::string> description;
-  std::optional<std::vector<std::string>> platforms;
-  std::optional<std::uint32_t> version;
+  std::vector<std::string> allowed_commands{};  // names without the group
+  std::vector<std::string> denied_commands{};
+  std::optional<std::vector<nlohmann::json>> scope_allow{};
+  std::optional<std::vector<nlohmann::json>> scope_deny{};
+  std::optional<std::string> description{};
+  std::optional<std::vector<std::string>> platforms{};
+  std::optional<std::uint32_t> version{};
 };
 
 struct PermissionSetDefinition {
   std::string identifier;
-  std::string description;
+  std::string description{};
   // Permission identifiers of the same manifest, or "<manifest key>:<set identifier>" of another.
-  std::vector<std::string> members;
+  std::vector<std::string> members{};
 };
 
 struct GroupManifest {
@@ -78,7 +79,7 @@ struct GroupManifest {
 
 struct GrantContext {
   bool local = true;
-  std::string remote_url_pattern;  // only for a remote context
+  std::string remote_url_pattern{};  // only for a remote context
 };
 
 struct Grant {
@@ -101,10 +102,10 @@ struct PermissionSet {
 // One grant rule: the labels and context it grants to, and the sets it grants
 // ("<manifest key>:<set identifier>", e.g. "shell:default").
 struct GrantRule {
-  std::vector<std::string> window_patterns;
-  std::vector<std::string> webview_patterns;
-  GrantContext context;
-  std::vector<std::string> granted_sets;
+  std::vector<std::string> window_patterns{};
+  std::vector<std::string> webview_patterns{};
+  GrantContext context{};
+  std::vector<std::string> granted_sets{};
 };
 
 // The manifests of the nine built-in groups, the bundle and the url-opener group, by key.
