@@ -1,10 +1,25 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test (unit, real window under Xvfb, browser).
+# Installs what is missing, builds everything and runs every test (unit, real window under Xvfb, browser); then the
+# unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
+jobs=$(nproc)
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEMBLO_WARNINGS_AS_ERRORS=ON >/dev/null
-cmake --build build/test -j"$(nproc)"
-cd build/test
+cmake --build build/test -j"$jobs"
 # One X server for the whole run; the real-window tests open their windows on it.
-xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" ctest --output-on-failure -j"$(nproc)" --timeout 600 </dev/null
+(cd build/test && xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" ctest --output-on-failure -j"$jobs" --timeout 600 </dev/null)
+
+# The unit tests under the sanitizers: the first finding, undefined behaviour included, fails its test.
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "-DCMAKE_C_FLAGS=$sanitize" "-DCMAKE_CXX_FLAGS=$sanitize" "-DCMAKE_EXE_LINKER_FLAGS=$sanitize" >/dev/null
+cmake --build build/asan -j"$jobs" --target unit_tests
+(cd build/asan && ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --output-on-failure -j"$jobs" -L unit --timeout 600 </dev/null)
+
+# The fuzz targets of the code that reads outside input (libFuzzer, clang), under the same sanitizers.
+cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEMBLO_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+cmake --build build/fuzz -j"$jobs" --target fuzz_targets
+(cd build/fuzz && ctest --output-on-failure -j"$jobs" -L fuzz </dev/null)

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "appshell/app_origin.h"
+
 namespace appshell {
 namespace {
 
@@ -34,10 +36,15 @@ std::optional<Url> parse_url(std::string_view text) {
 
 bool is_local_origin(std::string_view page_uri) {
   // The web view reports addresses in serialised form: scheme and host in lower case.
-  constexpr std::string_view origin = "appshell://localhost";
+  constexpr std::string_view origin = kAppOrigin;
   if (!page_uri.starts_with(origin)) return false;
   const std::string_view rest = page_uri.substr(origin.size());
   return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+bool is_localhost_name(std::string_view host) {
+  constexpr std::string_view name = "localhost", suffix = ".localhost";
+  return host == name || (host.size() > suffix.size() && host.ends_with(suffix));
 }
 
 }  // namespace appshell

@@ -5,6 +5,7 @@
 
 #include "relay/dispatch_command.h"
 #include "relay/portal_config.h"
+#include "thread_start_limit.h"
 
 namespace {
 
@@ -35,6 +36,22 @@ TEST(DispatchCommand, TakesBwFetchAndAnswersFromAWorker) {
   EXPECT_TRUE(dispatch_command(request_named("bw_fetch", args, &answer)));
   ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
   EXPECT_EQ(answered.get(), Answer(false, "nicht erlaubt"));
+}
+
+// The exit code of a process that dispatches one call after no further thread can start: 0 when the call was
+// taken and refused with a text.
+int dispatch_without_threads() {
+  if (!forbid_new_threads()) return 2;
+  std::promise<Answer> answer;
+  nlohmann::json args = {{"url", "https://elsewhere.example/api"}, {"method", "GET"}};
+  const bool taken = dispatch_command(request_named("bw_fetch", args, &answer));
+  return taken && answer.get_future().get() == Answer(false, "bw_fetch: no worker thread could be started") ? 0 : 1;
+}
+
+TEST(DispatchCommand, RejectsTheCallWhenNoWorkerCanStartAndTheProgramGoesOn) {
+  if (!PEMBLO_ADDRESS_SPACE_CAP_WORKS) GTEST_SKIP() << "the address-space cap does not work under AddressSanitizer";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(dispatch_without_threads()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(PortalConfig, TestBuildUsesTheLoopbackPortal) {

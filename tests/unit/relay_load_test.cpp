@@ -41,6 +41,7 @@ struct MainLoopView {
   Clock::duration longest_gap{};
   std::mutex mutex;  // answers arrive on workers
   std::vector<std::pair<int, relay_call::Outcome>> outcomes;
+  appshell::TaskPool workers{kCalls};  // every call needs a worker of its own to reach the barrier
 
   ~MainLoopView() { g_main_loop_unref(loop); }
 
@@ -58,8 +59,8 @@ gboolean start_one_call(gpointer data) {
     std::lock_guard lock(view.mutex);
     view.outcomes.push_back({i, {true, ok, std::move(text)}});
   });
-  appshell::spawn_task([request = appshell::CommandRequest{"bw_fetch", args, {}, responder},
-                        base = view.base]() mutable { bw_fetch(std::move(request), base); });
+  EXPECT_TRUE(view.workers.spawn([request = appshell::CommandRequest{"bw_fetch", args, {}, responder},
+                          base = view.base]() mutable { bw_fetch(std::move(request), base); }));
   return view.started < kCalls ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <set>
 #include <stdexcept>
 
@@ -46,6 +47,23 @@ bool take_app_command(appshell::CommandRequest r) {
   if (r.name != "app_command") return false;
   r.responder.resolve("1");
   return true;
+}
+
+struct RouteCase {
+  const char* name;
+  bool local;
+  bool ok;
+  const char* text;  // the answer begins with it
+};
+
+void expect_answers(const appshell::CommandRoutes& routes, std::initializer_list<RouteCase> cases) {
+  for (const auto& c : cases) {
+    Answer answer;
+    appshell::route_command(routes, request(c.name, answer, c.local));
+    EXPECT_EQ(answer.calls, 1) << c.name;
+    EXPECT_EQ(answer.ok, c.ok) << c.name;
+    EXPECT_TRUE(answer.text.starts_with(c.text)) << c.name << " -> " << answer.text;
+  }
 }
 
 // Group handlers that throw as a careless argument reader does, at every point of a call.
@@ -169,12 +187,7 @@ TEST(RouteCommand, EveryCallIsAnsweredOnceByTheRightPlace) {
   routes.permitted = [](std::string_view name, const appshell::CommandOrigin& origin) {
     return origin.local && name.starts_with("plugin:");
   };
-  struct Case {
-    const char* name;
-    bool local;
-    bool ok;
-    const char* text;
-  } cases[] = {
+  expect_answers(routes, {
       {"app_command", true, true, "1"},
       {"no_such_command", true, false, "command no_such_command not found"},
       {"plugin:echo|say", true, true, "\"said\""},
@@ -184,14 +197,7 @@ TEST(RouteCommand, EveryCallIsAnsweredOnceByTheRightPlace) {
       // A page off the local origin passes the permission check first, which grants it nothing here.
       {"app_command", false, false, "command app_command not allowed by the permission set"},
       {"plugin:echo|say", false, false, "command plugin:echo|say not allowed by the permission set"},
-  };
-  for (const auto& c : cases) {
-    Answer answer;
-    appshell::route_command(routes, request(c.name, answer, c.local));
-    EXPECT_EQ(answer.calls, 1) << c.name;
-    EXPECT_EQ(answer.ok, c.ok) << c.name;
-    EXPECT_TRUE(answer.text.starts_with(c.text)) << c.name << " -> " << answer.text;
-  }
+  });
 }
 
 TEST(RouteCommand, BuiltinCommandsAreRefusedWithoutAPermissionCheck) {
@@ -203,6 +209,18 @@ TEST(RouteCommand, BuiltinCommandsAreRefusedWithoutAPermissionCheck) {
   EXPECT_EQ(answer.calls, 1);
   EXPECT_FALSE(answer.ok);
   EXPECT_EQ(answer.text, "command plugin:echo|say not allowed by the permission set");
+}
+
+TEST(RouteCommand, WithoutChecksOnlyLocalPagesRunApplicationCommands) {
+  EchoGroup echo;
+  appshell::CommandRoutes routes;
+  routes.groups = {&echo};
+  routes.dispatcher = take_app_command;
+  expect_answers(routes, {
+      {"app_command", true, true, "1"},
+      {"app_command", false, false, "command app_command not allowed by the permission set"},
+      {"plugin:echo|say", false, false, "command plugin:echo|say not allowed by the permission set"},
+  });
 }
 
 TEST(RouteCommand, WhatAHandlerThrowsRejectsTheCallOnce) {

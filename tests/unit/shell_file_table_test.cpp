@@ -28,6 +28,9 @@ TEST(SipHash, MatchesReferenceVectors) {
   const auto empty = appshell::siphash128<2, 4>(k0, k1, "");
   EXPECT_EQ(empty.h1, 0xe6a825ba047f81a3ULL);
   EXPECT_EQ(empty.h2, 0x930255c71472f66dULL);
+  const auto no_data = appshell::siphash128<2, 4>(k0, k1, std::string_view());  // data() is null
+  EXPECT_EQ(no_data.h1, empty.h1);
+  EXPECT_EQ(no_data.h2, empty.h2);
   const auto one = appshell::siphash128<2, 4>(k0, k1, std::string_view("\x00", 1));
   EXPECT_EQ(one.h1, 0x44af996bd8c187daULL);
   EXPECT_EQ(one.h2, 0x45fc229b11597634ULL);

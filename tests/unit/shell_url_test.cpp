@@ -43,6 +43,14 @@ TEST(LocalOrigin, OnlyTheShellsOwnOrigin) {
     EXPECT_FALSE(appshell::is_local_origin(remote)) << remote;
 }
 
+TEST(LocalhostName, LocalhostAndNamesUnderIt) {
+  for (const char* local : {"localhost", "app.localhost", "a.b.localhost"})
+    EXPECT_TRUE(appshell::is_localhost_name(local)) << local;
+  // Names only: the loopback addresses are not names of the local machine.
+  for (const char* other : {"", ".localhost", "xlocalhost", "localhost.evil.com", "localhost.", "127.0.0.1", "[::1]"})
+    EXPECT_FALSE(appshell::is_localhost_name(other)) << other;
+}
+
 TEST(ParseVersion, SemanticVersions) {
   const auto v = appshell::parse_version("1.0.0");
   ASSERT_TRUE(v);

@@ -137,6 +137,9 @@ test("a download that fails says so and leaves no file behind", async () => {
     await click(app, server.origin + failing);
     await breakIt();
     await noticeWith(app, "Download fehlgeschlagen: „Kaputt.png“ wurde nicht gespeichert.");
+    // The engine drops its partial file and ends the download after it has said it failed.
+    const listing = () => JSON.stringify(readdirSync(folder).sort());
+    await waitFor(() => listing() === JSON.stringify(before), "the folder as it was", 20000).catch(() => {});
     assert.deepEqual(readdirSync(folder).sort(), before);
     await waitFor(async () => (await app.notice()).shown === false, "the notice to fade");
   }

@@ -18,10 +18,19 @@ void run_bw_fetch(appshell::CommandRequest& request) {
   }
 }
 
+// Each call holds its worker for the whole exchange, so this is also how many exchanges run at once; a flood of
+// calls waits in the queue instead of costing a thread each. Never destroyed (see appshell::TaskPool).
+appshell::TaskPool& relay_pool() {
+  static appshell::TaskPool& pool = *new appshell::TaskPool(32);
+  return pool;
+}
+
 }  // namespace
 
 bool dispatch_command(appshell::CommandRequest request) {
   if (std::string_view(request.name) != "bw_fetch") return false;
-  appshell::spawn_task([request = std::move(request)]() mutable { run_bw_fetch(request); });
+  const appshell::Responder responder = request.responder;
+  if (!relay_pool().spawn([request = std::move(request)]() mutable { run_bw_fetch(request); }))
+    responder.reject("bw_fetch: " + std::string(appshell::kNoWorkerText));
   return true;
 }

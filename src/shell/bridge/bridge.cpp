@@ -13,8 +13,6 @@
 namespace appshell {
 namespace {
 
-constexpr std::string_view kPluginPrefix = "plugin:";
-
 // Page side of the bridge. It keeps its own references to JSON and postMessage so page scripts that
 // replace them later cannot see the key.
 constexpr std::string_view kBridgeTemplate = R"JS((function () {
@@ -62,19 +60,19 @@ bool same_key(std::string_view a, std::string_view b) {
 
 // `responder` and `name` are the request's own, kept by the caller: the request may move on.
 void deliver(const CommandRoutes& routes, CommandRequest request, const Responder& responder, std::string_view name) {
-  const bool builtin = name.starts_with(kPluginPrefix);
-  // Built-in commands and every call from a page off the local origin must pass the check, whatever
-  // the set says about checking; a missing check then refuses rather than lets through.
-  const bool checked = builtin || !request.origin.local || (routes.needs_check && routes.needs_check(name, request.origin));
+  // The routes may ask for more checks, never for fewer; a missing check then refuses rather than lets through.
+  const bool checked = always_needs_permission_check(name, request.origin) ||
+                       (routes.needs_check && routes.needs_check(name, request.origin));
   if (checked && !(routes.permitted && routes.permitted(name, request.origin))) {
     responder.reject(command_refused_text(name));
     return;
   }
-  if (builtin) {
-    const std::string_view target = name.substr(kPluginPrefix.size());
-    const auto bar = target.find('|');
+  if (is_builtin_command(name)) {
+    const std::string_view target = name.substr(kBuiltinCommandPrefix.size());
+    const auto bar = target.find(kBuiltinCommandSeparator);
     if (bar != std::string_view::npos) {
-      const std::string_view group = target.substr(0, bar), command = target.substr(bar + 1);
+      const std::string_view group = target.substr(0, bar),
+                             command = target.substr(bar + kBuiltinCommandSeparator.size());
       for (CommandGroup* candidate : routes.groups)
         if (candidate->name() == group && candidate->invoke(command, request)) return;
     }

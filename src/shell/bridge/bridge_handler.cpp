@@ -76,7 +76,9 @@ void deliver(const Endpoint& endpoint, Result<BridgeMessage> message, const Resp
 void parse_and_deliver(const Endpoint& endpoint, std::string text, const Responder& responder) {
   if (text.size() <= kParseAtOnceBytes)
     return deliver(endpoint, parse_bridge_message(text, endpoint->invoke_key), responder);
-  spawn_task([endpoint, text = std::move(text), responder] {
+  // Huge messages are rare: two parsers at once keep the window's own work going without a thread each.
+  static TaskPool& parsers = *new TaskPool(2);  // never destroyed (see TaskPool)
+  const bool queued = parsers.spawn([endpoint, text = std::move(text), responder] {
     // No exception may end a worker thread; running out of memory on a huge message is one.
     try {
       auto message = std::make_shared<Result<BridgeMessage>>(parse_bridge_message(text, endpoint->invoke_key));
@@ -85,6 +87,7 @@ void parse_and_deliver(const Endpoint& endpoint, std::string text, const Respond
       responder.reject(std::string("bridge: the message could not be read: ") + error.what());
     }
   });
+  if (!queued) responder.reject("bridge: " + std::string(kNoWorkerText));
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {

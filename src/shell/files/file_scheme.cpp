@@ -30,16 +30,28 @@ void finish(WebKitURISchemeRequest* request, FileAnswer answer) {
   g_bytes_unref(bytes);
 }
 
+// Serving is quick work of its own: it never waits behind page commands that are blocked on the network.
+TaskPool& file_pool() {
+  static TaskPool& pool = *new TaskPool(4);  // never destroyed (see TaskPool)
+  return pool;
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* table = static_cast<const FileTable*>(data);
   g_object_ref(request);
-  spawn_task([table, request, uri = std::string(webkit_uri_scheme_request_get_uri(request))] {
+  std::string uri = webkit_uri_scheme_request_get_uri(request);
+  const bool queued = file_pool().spawn([table, request, uri = std::move(uri)] {
     auto answer = std::make_shared<FileAnswer>(answer_file_request(*table, uri));
     run_on_main([request, answer] {
       finish(request, std::move(*answer));
       g_object_unref(request);
     });
   });
+  if (queued) return;
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, std::string(kNoWorkerText).c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+  g_object_unref(request);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "appshell/siphash.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace appshell {
 namespace {
@@ -43,7 +43,7 @@ Hash128 siphash128(std::uint64_t k0, std::uint64_t k1, std::string_view data) {
     s.v0 ^= m;
   }
   unsigned char tail[8] = {};
-  std::memcpy(tail, bytes + whole, data.size() - whole);
+  std::copy(bytes + whole, bytes + data.size(), tail);  // an empty view may have no data at all: copy nothing
   const std::uint64_t last = load_le64(tail) | (static_cast<std::uint64_t>(data.size()) << 56);
   s.v3 ^= last;
   s.rounds(C);

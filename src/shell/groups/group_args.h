@@ -1,10 +1,12 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "appshell/builtin_groups.h"
 #include "appshell/result.h"
 
 namespace appshell {
@@ -27,5 +29,12 @@ Result<const nlohmann::json*> arg_optional_member(const nlohmann::json& args, st
                                                   std::string_view command, nlohmann::json::value_t type);
 // A resource id: a positive 32-bit number under "rid".
 Result<std::uint32_t> arg_rid(const nlohmann::json& args, std::string_view command);
+
+// The window named by the optional "label" argument, else the caller's own window.
+struct NamedWindow {
+  std::string label;
+  GtkWindow* window;
+};
+Result<NamedWindow> arg_window(ShellAccess& shell, const CommandRequest& request);
 
 }  // namespace appshell

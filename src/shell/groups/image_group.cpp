@@ -56,19 +56,29 @@ void create(GroupServices& services, CommandRequest& request) {
                                static_cast<std::uint32_t>(height.value())));
 }
 
-// Decoding may take a while: it runs on a worker and answers from there.
+// Decoding and reading a file may take a while: they run on workers of their own and answer from there.
+void run_image_work(const CommandRequest& request, std::function<void()> work) {
+  static TaskPool& pool = *new TaskPool(4);  // never destroyed (see TaskPool)
+  if (!pool.spawn(std::move(work)))
+    request.responder.reject("command " + request.name + ": " + std::string(kNoWorkerText));
+}
+
 void from_bytes(GroupServices& services, CommandRequest& request) {
   auto bytes = arg_bytes(request.args, "bytes", request.name);
   if (!bytes) return request.responder.reject(bytes.error());
-  spawn_task([services = services.shared_from_this(), request, owner = services.page_of(request.origin),
-              bytes = std::move(bytes.value())] { answer_image(*services, request, owner, decode_image(bytes)); });
+  run_image_work(request, [services = services.shared_from_this(), request, owner = services.page_of(request.origin),
+                           bytes = std::move(bytes.value())] {
+    answer_image(*services, request, owner, decode_image(bytes));
+  });
 }
 
 void from_path(GroupServices& services, CommandRequest& request) {
   auto path = arg_string(request.args, "path", request.name);
   if (!path) return request.responder.reject(path.error());
-  spawn_task([services = services.shared_from_this(), request, owner = services.page_of(request.origin),
-              path = path.value()] { answer_image(*services, request, owner, load_image_file(path)); });
+  run_image_work(request, [services = services.shared_from_this(), request, owner = services.page_of(request.origin),
+                           path = path.value()] {
+    answer_image(*services, request, owner, load_image_file(path));
+  });
 }
 
 void rgba(GroupServices& services, CommandRequest& request) {

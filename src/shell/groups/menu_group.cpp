@@ -130,21 +130,6 @@ ItemResult arg_container(MenuState& state, const CommandRequest& request) {
   return item;
 }
 
-// The window named by the optional "label" argument, else the caller's own.
-struct NamedWindow {
-  std::string label;
-  GtkWindow* window;
-};
-
-Result<NamedWindow> arg_window(MenuState& state, const CommandRequest& request) {
-  auto label = arg_optional_string(request.args, "label", request.name);
-  if (!label) return Result<NamedWindow>::failure(label.error());
-  std::string wanted = label.value().value_or(request.origin.window_label);
-  GtkWindow* window = state.services->shell.window(wanted);
-  if (!window) return Result<NamedWindow>::failure("no window with label '" + wanted + "'");
-  return NamedWindow{std::move(wanted), window};
-}
-
 // Where "at" ({x, y} in logical pixels) points; absent or null: the window's top-left corner, as is a missing
 // coordinate.
 Result<GdkRectangle> arg_popup_point(const CommandRequest& request) {
@@ -271,7 +256,7 @@ void popup(MenuState& state, CommandRequest& request) {
   if (!menu) return request.responder.reject(menu.error());
   auto at = arg_popup_point(request);
   if (!at) return request.responder.reject(at.error());
-  auto window = arg_window(state, request);
+  auto window = arg_window(state.services->shell, request);
   if (!window) return request.responder.reject(window.error());
   GtkWidget* anchor = gtk_window_get_child(window.value().window);
   if (!anchor) return request.responder.reject("the window has no content to show a menu over");
@@ -284,8 +269,16 @@ void popup(MenuState& state, CommandRequest& request) {
   // The popover lives until it closes; its menu with it.
   g_object_set_data_full(G_OBJECT(popover), "appshell-menu", new std::shared_ptr<ExportedMenu>(exported),
                          [](gpointer data) { delete static_cast<std::shared_ptr<ExportedMenu>*>(data); });
+  // Unparented only once the close has run its course. The idle holds its own reference: whatever drops the
+  // popover in the meantime (its window going away) leaves it alive until the idle has run.
   g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* self, gpointer) {
-                     g_idle_add_once([](gpointer widget) { gtk_widget_unparent(GTK_WIDGET(widget)); }, self);
+                     g_idle_add_full(
+                         G_PRIORITY_DEFAULT_IDLE,
+                         [](gpointer widget) {
+                           gtk_widget_unparent(GTK_WIDGET(widget));
+                           return G_SOURCE_REMOVE;
+                         },
+                         g_object_ref(self), g_object_unref);
                    }),
                    nullptr);
   gtk_popover_popup(GTK_POPOVER(popover));
@@ -295,7 +288,7 @@ void popup(MenuState& state, CommandRequest& request) {
 void set_as_window_menu(MenuState& state, CommandRequest& request) {
   auto menu = arg_container(state, request);
   if (!menu) return request.responder.reject(menu.error());
-  auto window = arg_window(state, request);
+  auto window = arg_window(state.services->shell, request);
   if (!window) return request.responder.reject(window.error());
   WindowBar& entry = state.window_bars[window.value().label];
   entry.menu = menu.value();

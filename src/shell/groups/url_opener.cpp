@@ -27,7 +27,7 @@ constexpr std::string_view kLinkClickTemplate = R"JS((function () {
     if (!(link.target === "_blank" || event.ctrlKey || event.shiftKey)) return;
     if (PROTOCOLS.indexOf(link.protocol) < 0) return;
     event.preventDefault();
-    invoke("plugin:@GROUP@|@COMMAND@", { url: link.href }).catch(function () {});
+    invoke(@OPEN_URL@, { url: link.href }).catch(function () {});
   });
 })();
 )JS";
@@ -72,9 +72,9 @@ bool UrlOpenerGroup::invoke(std::string_view command, CommandRequest& request) {
 }
 
 std::string UrlOpenerGroup::page_script() const {
+  const std::string open_url = builtin_command_name(kUrlOpenerGroup, kOpenUrlCommand);
   std::string script = replace_all(std::string(kLinkClickTemplate), "@FUNCTION@", kBridgeFunction);
-  script = replace_all(std::move(script), "@GROUP@", kUrlOpenerGroup);
-  return replace_all(std::move(script), "@COMMAND@", kOpenUrlCommand);
+  return replace_all(std::move(script), "@OPEN_URL@", nlohmann::json(open_url).dump());
 }
 
 UrlOpenerGroup* url_opener_of(const App& app) {

@@ -9,16 +9,6 @@ namespace {
 using nlohmann::json;
 namespace wq = window_query;
 
-// The window named by the optional "label" argument, else the caller's own window.
-Result<GtkWindow*> target_window(ShellAccess& shell, const CommandRequest& request) {
-  auto label = arg_optional_string(request.args, "label", request.name);
-  if (!label) return Result<GtkWindow*>::failure(label.error());
-  const std::string& wanted = label.value() ? *label.value() : request.origin.window_label;
-  GtkWindow* window = shell.window(wanted);
-  if (!window) return Result<GtkWindow*>::failure("no window with label '" + wanted + "'");
-  return window;
-}
-
 json point(const wq::Point& p) { return {{"x", p.x}, {"y", p.y}}; }
 
 using WindowQuery = Result<json> (*)(GtkWindow*);
@@ -26,9 +16,9 @@ using WindowQuery = Result<json> (*)(GtkWindow*);
 // A table entry that finds the target window and answers with `query`'s value.
 CommandHandler query(const std::shared_ptr<GroupServices>& services, WindowQuery run) {
   return [services, run](CommandRequest& request) {
-    auto window = target_window(services->shell, request);
+    auto window = arg_window(services->shell, request);
     if (!window) return request.responder.reject(window.error());
-    answer(request, run(window.value()));
+    answer(request, run(window.value().window));
   };
 }
 
@@ -41,11 +31,11 @@ CommandHandler global(Result<json> (*run)(const CommandRequest&)) {
 CommandHandler flag_setter(const std::shared_ptr<GroupServices>& services, const char* key,
                            void (*apply)(GtkWindow*, bool)) {
   return [services, key, apply](CommandRequest& request) {
-    auto window = target_window(services->shell, request);
+    auto window = arg_window(services->shell, request);
     if (!window) return request.responder.reject(window.error());
     auto value = arg_bool(request.args, key, request.name);
     if (!value) return request.responder.reject(value.error());
-    apply(window.value(), value.value());
+    apply(window.value().window, value.value());
     answer(request, json());
   };
 }
@@ -53,9 +43,9 @@ CommandHandler flag_setter(const std::shared_ptr<GroupServices>& services, const
 // A table entry that changes the target window without arguments.
 CommandHandler action(const std::shared_ptr<GroupServices>& services, void (*apply)(GtkWindow*)) {
   return [services, apply](CommandRequest& request) {
-    auto window = target_window(services->shell, request);
+    auto window = arg_window(services->shell, request);
     if (!window) return request.responder.reject(window.error());
-    apply(window.value());
+    apply(window.value().window);
     answer(request, json());
   };
 }
@@ -70,32 +60,32 @@ void get_all_windows(GroupServices& services, CommandRequest& request) {
 }
 
 void set_title(GroupServices& services, CommandRequest& request) {
-  auto window = target_window(services.shell, request);
+  auto window = arg_window(services.shell, request);
   if (!window) return request.responder.reject(window.error());
   auto title = arg_string(request.args, "title", request.name);
   if (!title) return request.responder.reject(title.error());
-  gtk_window_set_title(window.value(), title.value().c_str());
+  gtk_window_set_title(window.value().window, title.value().c_str());
   answer(request, json());
 }
 
 // Sizes a page sets are logical pixels, as the window was created with.
 void set_size(GroupServices& services, CommandRequest& request) {
-  auto window = target_window(services.shell, request);
+  auto window = arg_window(services.shell, request);
   if (!window) return request.responder.reject(window.error());
   auto width = arg_integer(request.args, "width", request.name, 1, 65535);
   if (!width) return request.responder.reject(width.error());
   auto height = arg_integer(request.args, "height", request.name, 1, 65535);
   if (!height) return request.responder.reject(height.error());
-  gtk_window_set_default_size(window.value(), static_cast<int>(width.value()), static_cast<int>(height.value()));
+  gtk_window_set_default_size(window.value().window, static_cast<int>(width.value()), static_cast<int>(height.value()));
   answer(request, json());
 }
 
 void set_cursor_icon(GroupServices& services, CommandRequest& request) {
-  auto window = target_window(services.shell, request);
+  auto window = arg_window(services.shell, request);
   if (!window) return request.responder.reject(window.error());
   auto name = arg_string(request.args, "icon", request.name);
   if (!name) return request.responder.reject(name.error());
-  gtk_widget_set_cursor_from_name(GTK_WIDGET(window.value()), name.value().c_str());
+  gtk_widget_set_cursor_from_name(GTK_WIDGET(window.value().window), name.value().c_str());
   answer(request, json());
 }
 

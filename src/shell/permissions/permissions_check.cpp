@@ -54,7 +54,7 @@ std::string builtin_command_name(std::string_view group, std::string_view comman
 }
 
 bool needs_permission_check(const PermissionSet& set, std::string_view full_command_name, const CommandOrigin& origin) {
-  return full_command_name.starts_with(kBuiltinCommandPrefix) || !origin.local || set.own_manifest;
+  return always_needs_permission_check(full_command_name, origin) || set.own_manifest;
 }
 
 bool permits(const PermissionSet& set, std::string_view full_command_name, const CommandOrigin& origin) {

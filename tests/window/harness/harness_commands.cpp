@@ -147,8 +147,10 @@ void handle_harness_request(appshell::App& app, const json& request) {
 
 void report_loads(appshell::App& app) {
   g_signal_connect(app.webview(kMainLabel), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent e, gpointer) {
-                     if (e == WEBKIT_LOAD_FINISHED)
-                       ControlChannel::event("load", {{"uri", webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : ""}});
+                     if (e != WEBKIT_LOAD_FINISHED) return;
+                     const char* uri = webkit_web_view_get_uri(view);
+                     // "at": the monotonic clock in µs, so a benchmark times the load without its own polling delay.
+                     ControlChannel::event("load", {{"uri", uri ? uri : ""}, {"at", g_get_monotonic_time()}});
                    }),
                    nullptr);
 }

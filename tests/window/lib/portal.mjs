@@ -3,6 +3,9 @@
 //   const portal = await startPortal((req, res) => { res.writeHead(204); res.end(); });
 //   portal.requests;       // [{ method, url, headers, body }] in the order they arrived
 //   await portal.close();
+// or, for a server of its own:
+//   const server = https.createServer(portalTls(), handler);
+//   await listenAsPortal(server);   // waits while another test holds the port
 import { readFileSync } from "node:fs";
 import https from "node:https";
 
@@ -10,10 +13,27 @@ export const PORTAL_PORT = 47443;
 
 const tls = (name) => readFileSync(new URL(`../../fixtures/tls/${name}`, import.meta.url));
 
+export function portalTls() {
+  return { key: tls("localhost.key"), cert: tls("localhost.pem") };
+}
+
+// The port is fixed by the test build; another test may hold it for a while.
+export async function listenAsPortal(server, { timeout = 120000 } = {}) {
+  for (let waited = 0; ; waited += 200) {
+    try {
+      await new Promise((ok, fail) => server.once("error", fail).listen(PORTAL_PORT, "127.0.0.1", ok));
+      return;
+    } catch (error) {
+      if (error.code !== "EADDRINUSE" || waited > timeout) throw error;
+      await new Promise((ok) => setTimeout(ok, 200));
+    }
+  }
+}
+
 // Records each request, then lets `respond(request, response)` answer it.
 export async function startPortal(respond) {
   const requests = [];
-  const server = https.createServer({ key: tls("localhost.key"), cert: tls("localhost.pem") }, (req, res) => {
+  const server = https.createServer(portalTls(), (req, res) => {
     const chunks = [];
     req.on("data", (c) => chunks.push(c));
     req.on("end", () => {
@@ -21,15 +41,6 @@ export async function startPortal(respond) {
       respond(req, res);
     });
   });
-  // The port is fixed by the test build; another test may hold it for a moment.
-  for (let waited = 0; ; waited += 200) {
-    try {
-      await new Promise((ok, fail) => server.once("error", fail).listen(PORTAL_PORT, "127.0.0.1", ok));
-      break;
-    } catch (error) {
-      if (error.code !== "EADDRINUSE" || waited > 60000) throw error;
-      await new Promise((ok) => setTimeout(ok, 200));
-    }
-  }
+  await listenAsPortal(server);
   return { requests, close: () => new Promise((ok) => server.close(ok)) };
 }

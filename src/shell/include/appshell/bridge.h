@@ -52,7 +52,8 @@ CommandOrigin origin_of(const BridgeMessage& message, std::string window_label, 
 struct CommandRoutes {
   // Whether the permission set lets this page run this command (built-in or from a non-local page).
   std::function<bool(std::string_view name, const CommandOrigin& origin)> permitted;
-  // Whether the command must pass the permission check at all (built-in, or a page off the local origin).
+  // Whether the set asks to check this command as well; built-in commands and pages off the local origin are
+  // checked whatever it says.
   std::function<bool(std::string_view name, const CommandOrigin& origin)> needs_check;
   // Built-in groups in registration order; several may share a name (each takes its own commands).
   std::vector<CommandGroup*> groups;

@@ -2,10 +2,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace appshell {
+
+// Page commands of the built-in groups are addressed as "plugin:<group>|<command>"; any other name is the
+// application's own.
+inline constexpr std::string_view kBuiltinCommandPrefix = "plugin:";
+inline constexpr std::string_view kBuiltinCommandSeparator = "|";
 
 // Where a page command came from: the document's address as the bridge script took it before any page
 // script ran, and the labels of the window that received it; never what page script claims.
@@ -15,6 +21,14 @@ struct CommandOrigin {
   std::string window_label;
   std::string webview_label;
 };
+
+inline bool is_builtin_command(std::string_view name) { return name.starts_with(kBuiltinCommandPrefix); }
+
+// Built-in commands and every call from a page off the local origin pass the permission check, whatever the
+// permission set says; only the application's own commands from local pages may go unchecked.
+inline bool always_needs_permission_check(std::string_view name, const CommandOrigin& origin) {
+  return is_builtin_command(name) || !origin.local;
+}
 
 // Settles one page promise exactly once. Copies share the same call; any thread may answer,
 // the sink the bridge installs hands the answer to the main context.

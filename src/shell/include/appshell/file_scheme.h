@@ -1,12 +1,10 @@
 #pragma once
 #include <webkit/webkit.h>
 
+#include "appshell/app_origin.h"
 #include "appshell/file_table.h"
 
 namespace appshell {
-
-inline constexpr const char* kAppScheme = "appshell";
-inline constexpr const char* kAppOrigin = "appshell://localhost";
 
 // Serves appshell://localhost/ from the table: each request is decompressed on a worker thread and
 // answered on the main thread. `table` must outlive the context.

@@ -13,9 +13,7 @@
 
 namespace appshell {
 
-// Page commands of the built-in groups are addressed as "plugin:<group>|<command>".
-inline constexpr std::string_view kBuiltinCommandPrefix = "plugin:";
-inline constexpr std::string_view kBuiltinCommandSeparator = "|";
+// The full name of a built-in command: "plugin:<group>|<command>".
 std::string builtin_command_name(std::string_view group, std::string_view command);
 
 // The url-opener group: its name (also its manifest key) and its three page commands.

@@ -19,4 +19,8 @@ std::optional<Url> parse_url(std::string_view text);
 // Whether a page address is on the application-local origin appshell://localhost.
 bool is_local_origin(std::string_view page_uri);
 
+// Whether a parsed host names the local machine: exactly "localhost", or a longer name ending in ".localhost". Names
+// only: a numeric loopback address such as 127.0.0.1 or [::1] is not one.
+bool is_localhost_name(std::string_view host);
+
 }  // namespace appshell
