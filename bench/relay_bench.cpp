@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "bw_fetch.h"
-#include "portal_body.h"
-#include "portal_config.h"
+#include "relay/bw_fetch.h"
+#include "relay/portal_body.h"
+#include "relay/portal_config.h"
 #include "relay_fake_portal.h"
 
 namespace {

@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 jobs=$(nproc)
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEMBLO_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build/test -j"$jobs"
 # One X server for the whole run; the real-window tests open their windows on it.
 (cd build/test && xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" ctest --output-on-failure -j"$jobs" --timeout 600 </dev/null)

@@ -102,12 +102,10 @@ WebKitSettings* web_settings() {
 
 }  // namespace
 
-App::App(AppContext context, std::string invoke_key, std::string bridge_script,
-         std::vector<std::unique_ptr<Plugin>> plugins, CommandDispatcher dispatcher)
+App::App(AppContext context, std::string invoke_key, std::string bridge_script, CommandDispatcher dispatcher)
     : context_(std::move(context)),
       invoke_key_(std::move(invoke_key)),
       bridge_script_(std::move(bridge_script)),
-      plugins_(std::move(plugins)),
       web_(std::make_unique<Web>()) {
   const auto permissions = context_.permissions;
   routes_.needs_check = [permissions](std::string_view name, const CommandOrigin& origin) {
@@ -120,12 +118,6 @@ App::App(AppContext context, std::string invoke_key, std::string bridge_script,
 }
 
 App::~App() = default;
-
-Plugin* App::plugin(std::string_view name) const {
-  for (const auto& p : plugins_)
-    if (p->name() == name) return p.get();
-  return nullptr;
-}
 
 GtkWindow* App::window(std::string_view label) const {
   const auto it = windows_.find(label);
@@ -158,8 +150,8 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   add_script(content, bridge_script_, ScriptFrames::MainFrameOnly);
-  for (const auto& p : plugins_)
-    if (auto script = p->page_script(); !script.empty()) add_script(content, script, ScriptFrames::MainFrameOnly);
+  for (const auto& group : groups_)
+    if (auto script = group->page_script(); !script.empty()) add_script(content, script, ScriptFrames::MainFrameOnly);
   for (const auto& s : spec.init_scripts) add_script(content, s.source, s.frames);
 
   WebKitSettings* settings = web_settings();
@@ -210,9 +202,9 @@ void App::window_destroyed(GtkWindow* window) {
 
 AppBuilder::AppBuilder() : invoke_key_(draw_invoke_key()), bridge_script_(render_bridge_script(invoke_key_)) {}
 
-AppBuilder& AppBuilder::plugin(std::unique_ptr<Plugin> plugin) {
-  std::erase_if(plugins_, [&](const auto& p) { return p->name() == plugin->name(); });
-  plugins_.push_back(std::move(plugin));
+AppBuilder& AppBuilder::command_group(std::unique_ptr<CommandGroup> group) {
+  std::erase_if(added_groups_, [&](const auto& added) { return added->name() == group->name(); });
+  added_groups_.push_back(std::move(group));
   return *this;
 }
 
@@ -227,7 +219,7 @@ AppBuilder& AppBuilder::setup(SetupHook hook) {
 }
 
 AppBuilder& AppBuilder::builtin_groups(GroupFactory factory) {
-  groups_ = factory;
+  builtin_groups_ = factory;
   return *this;
 }
 
@@ -241,15 +233,16 @@ std::string AppBuilder::run(AppContext context) {
   gtk_window_set_default_icon_name(context.config.identifier.c_str());
 
   // Lives for the rest of the process: the loop below ends it with exit().
-  auto* app = new App(std::move(context), invoke_key_, bridge_script_, std::move(plugins_), dispatcher_);
+  auto* app = new App(std::move(context), invoke_key_, bridge_script_, dispatcher_);
   app->web_->context = webkit_web_context_new();
   register_file_scheme(app->web_->context, app->context_.files->table);
 
-  if (groups_) app->groups_ = groups_(*app);
-  for (const auto& group : app->groups_) app->routes_.groups.push_back(group.get());
-  for (const auto& p : app->plugins_) {
-    if (auto set_up = p->setup(*app); !set_up) return "plugin " + std::string(p->name()) + ": " + set_up.error();
-    app->routes_.groups.push_back(p.get());
+  if (builtin_groups_) app->groups_ = builtin_groups_(*app);
+  for (auto& group : added_groups_) app->groups_.push_back(std::move(group));
+  for (const auto& group : app->groups_) {
+    if (auto set_up = group->set_up(*app); !set_up)
+      return "command group " + std::string(group->name()) + ": " + set_up.error();
+    app->routes_.groups.push_back(group.get());
   }
 
   app->loop_ = g_main_loop_new(nullptr, FALSE);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "navigation_policy.h"
+#include "main_window/navigation_policy.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "portal_headers.h"
+#include "relay/portal_headers.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "portal_redirect.h"
+#include "relay/portal_redirect.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "bw_fetch.h"
 #include "fuzz_check.h"
+#include "relay/bw_fetch.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.h"
-#include "relay_base64.h"
-#include "relay_reply.h"
+#include "relay/relay_base64.h"
+#include "relay/relay_reply.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "navigation_policy.h"
+#include "main_window/navigation_policy.h"
 
 TEST(NavigationPolicy, Table) {
   struct Case {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app_context.h"
 #include "appshell/permissions.h"
-#include "window_icon.h"
+#include "context/context_builder.h"
+#include "context/window_icon.h"
 
 TEST(WindowIconPixels, RowsArePackedAndOpaqueWithoutAlpha) {
   // 2 x 2 RGB with two bytes of row padding.

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app_context.h"
 #include "appshell/permissions.h"
+#include "context/context_builder.h"
 
 using appshell::CommandOrigin;
 

@@ -5,7 +5,7 @@
 
 #include "appshell/builtin_groups.h"
 #include "appshell/permissions.h"
-#include "table_group.h"
+#include "table_command_group.h"
 
 using nlohmann::json;
 
@@ -69,7 +69,7 @@ TEST(BuiltinGroups, EachGroupAnswersExactlyItsCatalogueCommands) {
   Groups groups;
   for (const auto& entry : appshell::builtin_command_catalogue()) {
     if (entry.name == "tray") continue;  // never registered
-    auto* table = dynamic_cast<appshell::TableGroup*>(&groups[entry.name]);
+    auto* table = dynamic_cast<appshell::TableCommandGroup*>(&groups[entry.name]);
     ASSERT_NE(table, nullptr) << entry.name;
     std::set<std::string> expected, handled;
     for (const auto& command : entry.commands) expected.insert(std::string(command.name));
@@ -131,7 +131,9 @@ TEST(BuiltinGroups, PathCommands) {
     Answer a = call(groups["path"], c.command, c.args);
     ASSERT_TRUE(a.settled) << c.command;
     EXPECT_EQ(a.ok, c.ok) << c.command << ": " << a.text;
-    if (c.ok) EXPECT_EQ(json::parse(a.text), c.value) << c.command;
+    if (c.ok) {
+      EXPECT_EQ(json::parse(a.text), c.value) << c.command;
+    }
   }
   Answer app_data = call(groups["path"], "resolve_directory", {{"directory", "app_data"}, {"path", "logs/x"}});
   ASSERT_TRUE(app_data.ok) << app_data.text;
@@ -225,7 +227,7 @@ TEST(BuiltinGroups, UrlServiceFileCommands) {
   EXPECT_EQ(groups.shell.opened, (std::vector<std::string>{"file:///etc", "file:///etc"}));
   EXPECT_FALSE(run(appshell::kRevealItemCommand, {{"path", "etc/hostname"}}).ok);
   EXPECT_FALSE(run(appshell::kOpenPathCommand, {{"path", "/no/such/file"}}).ok);
-  // Opening URLs is the service plugin's own command, not this group's.
+  // Opening URLs is the UrlOpenerGroup's own command, not this group's.
   appshell::CommandRequest other{.name = "x", .args = json::object(), .origin = {},
                                  .responder = appshell::Responder([](bool, std::string) {})};
   EXPECT_FALSE(groups["url-opener"].invoke(appshell::kOpenUrlCommand, other));

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app_context.h"
 #include "appshell/permissions.h"
+#include "context/context_builder.h"
 
 using appshell::PermissionSet;
 
@@ -83,7 +83,7 @@ TEST(PermissionSet, Totals) {
 TEST(PermissionSet, ManifestKeysBundleFirstServiceLast) {
   const auto& manifests = app_set().manifests;
   EXPECT_EQ(manifests.begin()->first, appshell::kBundleManifestKey);
-  EXPECT_EQ(manifests.rbegin()->first, appshell::kUrlServiceName);
+  EXPECT_EQ(manifests.rbegin()->first, appshell::kUrlOpenerGroup);
   // The bundle grants the nine groups' default sets, in bundle order.
   const auto& members = manifests.begin()->second.default_set.members;
   ASSERT_EQ(members.size(), 9u);
@@ -94,7 +94,7 @@ TEST(PermissionSet, ManifestKeysBundleFirstServiceLast) {
 TEST(PermissionSet, UrlScopeIsTheFourPatternsInOrder) {
   const auto& scopes = app_set().group_scopes;
   ASSERT_EQ(scopes.size(), 1u);
-  ASSERT_EQ(scopes.begin()->first, appshell::kUrlServiceName);
+  ASSERT_EQ(scopes.begin()->first, appshell::kUrlOpenerGroup);
   const auto& scope = scopes.begin()->second;
   std::vector<nlohmann::json> expected = {
       {{"url", "mailto:*"}}, {{"url", "tel:*"}}, {{"url", "http://*"}}, {{"url", "https://*"}}};

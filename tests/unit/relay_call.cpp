@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "bw_fetch.h"
+#include "relay/bw_fetch.h"
 
 namespace relay_call {
 

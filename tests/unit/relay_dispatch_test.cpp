@@ -3,8 +3,8 @@
 #include <future>
 #include <thread>
 
-#include "dispatch_command.h"
-#include "portal_config.h"
+#include "relay/dispatch_command.h"
+#include "relay/portal_config.h"
 #include "thread_start_limit.h"
 
 namespace {

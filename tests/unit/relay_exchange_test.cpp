@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "portal_body.h"
+#include "relay/portal_body.h"
 #include "relay_call.h"
 #include "relay_fake_portal.h"
 

@@ -27,11 +27,11 @@ struct Request {
 
 struct Reply {
   int status = 200;
-  Fields headers;
-  std::string body;
-  std::string_view shared_body;  // sent instead of `body` when set; must outlive the server (saves copying 64 MiB)
+  Fields headers{};
+  std::string body{};
+  std::string_view shared_body{};  // sent instead of `body` when set; must outlive the server (saves copying 64 MiB)
   bool add_content_length = true;
-  std::optional<std::size_t> close_after;  // send only this many body bytes, then drop the connection
+  std::optional<std::size_t> close_after{};  // send only this many body bytes, then drop the connection
 };
 
 enum class Transport { tls_trusted, tls_untrusted, plain };

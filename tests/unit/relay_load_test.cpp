@@ -7,7 +7,7 @@
 #include <mutex>
 
 #include "appshell/async.h"
-#include "bw_fetch.h"
+#include "relay/bw_fetch.h"
 #include "relay_call.h"
 #include "relay_fake_portal.h"
 

@@ -1,7 +1,7 @@
 // Redirects: how many are followed, how method and body change, and what a follow-up leaves behind.
 #include <gtest/gtest.h>
 
-#include "portal_redirect.h"
+#include "relay/portal_redirect.h"
 #include "relay_call.h"
 #include "relay_fake_portal.h"
 

@@ -1,9 +1,9 @@
 // The reply text and its base64, written by hand for speed: checked against the rules they must follow.
 #include <gtest/gtest.h>
 
-#include "relay_base64.h"
+#include "relay/relay_base64.h"
+#include "relay/relay_reply.h"
 #include "relay_call.h"
-#include "relay_reply.h"
 
 namespace {
 

@@ -32,8 +32,8 @@ class AppAccess final : public ShellAccess {
   }
 
   Result<bool> open_uri(const std::string& uri) override {
-    UrlOpenerService* opener = url_opener_of(app_);
-    if (!opener) return Result<bool>::failure("the URL-opening service is not registered");
+    UrlOpenerGroup* opener = url_opener_of(app_);
+    if (!opener) return Result<bool>::failure("the url-opener group is not registered");
     if (auto opened = opener->open(uri); !opened) return Result<bool>::failure(opened.error());
     return true;
   }

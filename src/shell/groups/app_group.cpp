@@ -61,8 +61,8 @@ void set_app_theme(GroupServices&, CommandRequest& request) {
 
 }  // namespace
 
-std::unique_ptr<TableGroup> make_app_group(const std::shared_ptr<GroupServices>& services) {
-  return std::make_unique<TableGroup>("app", CommandTable{
+std::unique_ptr<TableCommandGroup> make_app_group(const std::shared_ptr<GroupServices>& services) {
+  return std::make_unique<TableCommandGroup>("app", CommandTable{
       {"name", with(services, name)},
       {"version", with(services, version)},
       {"identifier", with(services, identifier)},

@@ -14,7 +14,7 @@ std::vector<std::unique_ptr<CommandGroup>> make_builtin_groups(const std::shared
   groups.push_back(make_resources_group(services));
   groups.push_back(make_image_group(services));
   groups.push_back(make_menu_group(services));
-  groups.push_back(make_url_service_file_group(services));
+  groups.push_back(make_url_opener_file_group(services));
   return groups;
 }
 

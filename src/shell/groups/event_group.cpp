@@ -72,8 +72,8 @@ void deliver_events(ShellAccess& shell, const std::vector<EventDelivery>& delive
                                             nullptr, nullptr);
 }
 
-std::unique_ptr<TableGroup> make_event_group(const std::shared_ptr<GroupServices>& services) {
-  return std::make_unique<TableGroup>("event", CommandTable{
+std::unique_ptr<TableCommandGroup> make_event_group(const std::shared_ptr<GroupServices>& services) {
+  return std::make_unique<TableCommandGroup>("event", CommandTable{
       {"listen", with(services, listen)},
       {"unlisten", with(services, unlisten)},
       {"emit", with(services, emit)},

@@ -4,7 +4,7 @@
 #include "appshell/builtin_groups.h"
 #include "event_hub.h"
 #include "resource_table.h"
-#include "table_group.h"
+#include "table_command_group.h"
 
 namespace appshell {
 
@@ -30,15 +30,15 @@ inline CommandHandler with(const std::shared_ptr<GroupServices>& services, Servi
   return [services, handler](CommandRequest& request) { handler(*services, request); };
 }
 
-std::unique_ptr<TableGroup> make_path_group(const std::shared_ptr<GroupServices>& services);
-std::unique_ptr<TableGroup> make_event_group(const std::shared_ptr<GroupServices>& services);
-std::unique_ptr<TableGroup> make_window_group(const std::shared_ptr<GroupServices>& services);
-std::unique_ptr<TableGroup> make_webview_group(const std::shared_ptr<GroupServices>& services);
-std::unique_ptr<TableGroup> make_app_group(const std::shared_ptr<GroupServices>& services);
-std::unique_ptr<TableGroup> make_resources_group(const std::shared_ptr<GroupServices>& services);
-std::unique_ptr<TableGroup> make_image_group(const std::shared_ptr<GroupServices>& services);
-std::unique_ptr<TableGroup> make_menu_group(const std::shared_ptr<GroupServices>& services);
-std::unique_ptr<TableGroup> make_url_service_file_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableCommandGroup> make_path_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableCommandGroup> make_event_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableCommandGroup> make_window_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableCommandGroup> make_webview_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableCommandGroup> make_app_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableCommandGroup> make_resources_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableCommandGroup> make_image_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableCommandGroup> make_menu_group(const std::shared_ptr<GroupServices>& services);
+std::unique_ptr<TableCommandGroup> make_url_opener_file_group(const std::shared_ptr<GroupServices>& services);
 
 // The groups in registration order over `services`.
 std::vector<std::unique_ptr<CommandGroup>> make_builtin_groups(const std::shared_ptr<GroupServices>& services);

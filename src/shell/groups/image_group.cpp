@@ -106,8 +106,8 @@ void close_resource(GroupServices& services, CommandRequest& request) {
 
 }  // namespace
 
-std::unique_ptr<TableGroup> make_image_group(const std::shared_ptr<GroupServices>& services) {
-  return std::make_unique<TableGroup>("image", CommandTable{
+std::unique_ptr<TableCommandGroup> make_image_group(const std::shared_ptr<GroupServices>& services) {
+  return std::make_unique<TableCommandGroup>("image", CommandTable{
       {"new", with(services, create)},
       {"from_bytes", with(services, from_bytes)},
       {"from_path", with(services, from_path)},
@@ -116,8 +116,8 @@ std::unique_ptr<TableGroup> make_image_group(const std::shared_ptr<GroupServices
   });
 }
 
-std::unique_ptr<TableGroup> make_resources_group(const std::shared_ptr<GroupServices>& services) {
-  return std::make_unique<TableGroup>("resources", CommandTable{{"close", with(services, close_resource)}});
+std::unique_ptr<TableCommandGroup> make_resources_group(const std::shared_ptr<GroupServices>& services) {
+  return std::make_unique<TableCommandGroup>("resources", CommandTable{{"close", with(services, close_resource)}});
 }
 
 }  // namespace appshell

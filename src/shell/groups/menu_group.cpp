@@ -370,10 +370,10 @@ const char* kMacRole = "that menu role exists only on macOS";
 
 }  // namespace
 
-std::unique_ptr<TableGroup> make_menu_group(const std::shared_ptr<GroupServices>& services) {
+std::unique_ptr<TableCommandGroup> make_menu_group(const std::shared_ptr<GroupServices>& services) {
   auto state = std::make_shared<MenuState>();
   state->services = services;
-  return std::make_unique<TableGroup>("menu", CommandTable{
+  return std::make_unique<TableCommandGroup>("menu", CommandTable{
       {"new", on(state, create)},
       {"create_default", on(state, create_default)},
       {"append", on(state, append)},

@@ -4,7 +4,7 @@
 #include "group_args.h"
 #include "groups.h"
 #include "path_ops.h"
-#include "table_group.h"
+#include "table_command_group.h"
 
 namespace appshell {
 namespace {
@@ -78,8 +78,8 @@ void is_absolute(CommandRequest& request) {
 
 }  // namespace
 
-std::unique_ptr<TableGroup> make_path_group(const std::shared_ptr<GroupServices>& services) {
-  return std::make_unique<TableGroup>("path", CommandTable{
+std::unique_ptr<TableCommandGroup> make_path_group(const std::shared_ptr<GroupServices>& services) {
+  return std::make_unique<TableCommandGroup>("path", CommandTable{
       {"resolve_directory", with(services, resolve_directory)},
       {"resolve", resolve},
       {"normalize", on_path(normalize_of)},

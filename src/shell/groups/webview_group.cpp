@@ -122,8 +122,8 @@ const char* kFillsWindow = "a web view always fills its window here";
 
 }  // namespace
 
-std::unique_ptr<TableGroup> make_webview_group(const std::shared_ptr<GroupServices>& services) {
-  return std::make_unique<TableGroup>("webview", CommandTable{
+std::unique_ptr<TableCommandGroup> make_webview_group(const std::shared_ptr<GroupServices>& services) {
+  return std::make_unique<TableCommandGroup>("webview", CommandTable{
       {"get_all_webviews", with(services, get_all_webviews)},
       {"webview_position", on_webview(services, position)},
       {"webview_size", on_webview(services, size)},

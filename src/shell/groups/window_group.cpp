@@ -102,8 +102,8 @@ const char* kTaskbar = "the desktop offers no such hint to GTK 4 applications";
 
 }  // namespace
 
-std::unique_ptr<TableGroup> make_window_group(const std::shared_ptr<GroupServices>& services) {
-  return std::make_unique<TableGroup>("window", CommandTable{
+std::unique_ptr<TableCommandGroup> make_window_group(const std::shared_ptr<GroupServices>& services) {
+  return std::make_unique<TableCommandGroup>("window", CommandTable{
       {"get_all_windows", with(services, get_all_windows)},
       {"scale_factor", query(services, [](GtkWindow* w) -> Result<json> { return json(wq::scale_factor(w)); })},
       {"inner_position", query(services, [](GtkWindow* w) { return position_result(wq::inner_position(w)); })},

@@ -14,8 +14,8 @@
 
 #include "control_channel.h"
 #include "harness_commands.h"
-#include "setup_main_window.h"
-#include "start_app.h"
+#include "main_window/setup_main_window.h"
+#include "startup/start_app.h"
 
 namespace {
 
@@ -73,5 +73,5 @@ int main(int argc, char** argv) {
     }
     allowed_certificates.push_back({argv[i + 1], argv[i + 2]});
   }
-  start_app(std::make_unique<appshell::UrlOpenerService>(record_opened), setup_with_harness);
+  start_app(std::make_unique<appshell::UrlOpenerGroup>(record_opened), setup_with_harness);
 }

@@ -7,7 +7,7 @@
 //   await app.eval("document.title");              // an expression; a promise is awaited; result as JSON
 //                                                  // (a script whose page navigates away never answers: it times out)
 //   await app.run("const r = await fetch('/x'); return r.status;");  // an async function body
-//   app.opened();                                  // URLs the URL-opening service was asked to open (recorded, never opened;
+//   app.opened();                                  // URLs the url-opener group was asked to open (recorded, never opened;
 //                                                  // "https://throw.invalid/" makes the recording opener throw instead)
 //   await app.waitForOpened(url => url.includes("example.com"));
 //   await app.window();    // { title, maximized, width, height, defaultWidth, defaultHeight, minWidth, minHeight, uri,

@@ -1,4 +1,4 @@
-// The test build's portal, played on loopback: https://localhost:47443/ with the test CA (see src/app/relay.cmake).
+// The test build's portal, played on loopback: https://localhost:47443/ with the test CA (see src/app/relay/CMakeLists.txt).
 //
 //   const portal = await startPortal((req, res) => { res.writeHead(204); res.end(); });
 //   portal.requests;       // [{ method, url, headers, body }] in the order they arrived

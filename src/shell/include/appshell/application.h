@@ -19,14 +19,6 @@ namespace appshell {
 class App;
 struct WindowSpec;
 
-// A service the builder sets up with the application: it answers its own page commands (as a
-// command group) and may put a script into every page, after the bridge.
-class Plugin : public CommandGroup {
- public:
-  virtual Outcome setup(App&) { return success(); }
-  virtual std::string page_script() const { return {}; }
-};
-
 // Called once on the main thread when the event loop is ready; an error ends the process.
 using SetupHook = Outcome (*)(App& app);
 // Makes the shell's built-in command groups once the application exists, in registration order.
@@ -35,8 +27,9 @@ using GroupFactory = std::vector<std::unique_ptr<CommandGroup>> (*)(App& app);
 class AppBuilder {
  public:
   AppBuilder();  // draws the invoke key and renders the bridge script
-  // A plugin of the same name replaces the earlier one.
-  AppBuilder& plugin(std::unique_ptr<Plugin> plugin);
+  // A command group of the program's choosing, routed after the built-in ones; one of the same name added
+  // earlier is replaced.
+  AppBuilder& command_group(std::unique_ptr<CommandGroup> group);
   AppBuilder& command_dispatcher(CommandDispatcher dispatcher);
   AppBuilder& setup(SetupHook hook);
   AppBuilder& builtin_groups(GroupFactory factory);
@@ -48,19 +41,20 @@ class AppBuilder {
  private:
   std::string invoke_key_;
   std::string bridge_script_;
-  std::vector<std::unique_ptr<Plugin>> plugins_;
+  std::vector<std::unique_ptr<CommandGroup>> added_groups_;
   CommandDispatcher dispatcher_ = nullptr;
   SetupHook setup_ = nullptr;
-  GroupFactory groups_ = nullptr;
+  GroupFactory builtin_groups_ = nullptr;
 };
 
-// The running application as hooks, plugins and command groups see it (main thread only).
+// The running application as hooks and command groups see it (main thread only).
 class App {
  public:
   const AppContext& context() const { return context_; }
   const PackageInfo& package_info() const { return context_.package_info; }
 
-  Plugin* plugin(std::string_view name) const;
+  // Every command group in routing order: the built-in ones, then those added on the builder.
+  const std::vector<std::unique_ptr<CommandGroup>>& command_groups() const { return groups_; }
   GtkWindow* window(std::string_view label) const;
   WebKitWebView* webview(std::string_view label) const;
   std::vector<std::string> window_labels() const;
@@ -68,8 +62,7 @@ class App {
   // Creates a window with its web view and registers it under its label.
   Result<GtkWindow*> create_window(WindowSpec spec);
 
-  App(AppContext context, std::string invoke_key, std::string bridge_script,
-      std::vector<std::unique_ptr<Plugin>> plugins, CommandDispatcher dispatcher);
+  App(AppContext context, std::string invoke_key, std::string bridge_script, CommandDispatcher dispatcher);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;
@@ -87,7 +80,6 @@ class App {
   AppContext context_;
   std::string invoke_key_;
   std::string bridge_script_;
-  std::vector<std::unique_ptr<Plugin>> plugins_;
   std::vector<std::unique_ptr<CommandGroup>> groups_;
   CommandRoutes routes_;
   std::unique_ptr<Web> web_;

@@ -16,8 +16,8 @@ namespace appshell {
 // The full name of a built-in command: "plugin:<group>|<command>".
 std::string builtin_command_name(std::string_view group, std::string_view command);
 
-// The URL-opening service: its group name (also its manifest key) and its three page commands.
-inline constexpr std::string_view kUrlServiceName = "url-opener";
+// The url-opener group: its name (also its manifest key) and its three page commands.
+inline constexpr std::string_view kUrlOpenerGroup = "url-opener";
 inline constexpr std::string_view kOpenUrlCommand = "open_url";        // args: url (text)
 inline constexpr std::string_view kRevealItemCommand = "reveal_item";  // args: path (text)
 inline constexpr std::string_view kOpenPathCommand = "open_path";      // args: path (text)
@@ -49,22 +49,23 @@ struct Scope {
   std::vector<nlohmann::json> deny;
 };
 
+// Permissions, definitions and grant rules are written naming only the members they set; the rest start empty.
 struct Permission {
   std::string identifier;
-  std::vector<std::string> allowed_commands;  // names without the group
-  std::vector<std::string> denied_commands;
-  std::optional<std::vector<nlohmann::json>> scope_allow;
-  std::optional<std::vector<nlohmann::json>> scope_deny;
-  std::optional<std::string> description;
-  std::optional<std::vector<std::string>> platforms;
-  std::optional<std::uint32_t> version;
+  std::vector<std::string> allowed_commands{};  // names without the group
+  std::vector<std::string> denied_commands{};
+  std::optional<std::vector<nlohmann::json>> scope_allow{};
+  std::optional<std::vector<nlohmann::json>> scope_deny{};
+  std::optional<std::string> description{};
+  std::optional<std::vector<std::string>> platforms{};
+  std::optional<std::uint32_t> version{};
 };
 
 struct PermissionSetDefinition {
   std::string identifier;
-  std::string description;
+  std::string description{};
   // Permission identifiers of the same manifest, or "<manifest key>:<set identifier>" of another.
-  std::vector<std::string> members;
+  std::vector<std::string> members{};
 };
 
 struct GroupManifest {
@@ -76,7 +77,7 @@ struct GroupManifest {
 
 struct GrantContext {
   bool local = true;
-  std::string remote_url_pattern;  // only for a remote context
+  std::string remote_url_pattern{};  // only for a remote context
 };
 
 struct Grant {
@@ -99,13 +100,13 @@ struct PermissionSet {
 // One grant rule: the labels and context it grants to, and the sets it grants
 // ("<manifest key>:<set identifier>", e.g. "shell:default").
 struct GrantRule {
-  std::vector<std::string> window_patterns;
-  std::vector<std::string> webview_patterns;
-  GrantContext context;
-  std::vector<std::string> granted_sets;
+  std::vector<std::string> window_patterns{};
+  std::vector<std::string> webview_patterns{};
+  GrantContext context{};
+  std::vector<std::string> granted_sets{};
 };
 
-// The manifests of the nine built-in groups, the bundle and the URL-opening service, by key.
+// The manifests of the nine built-in groups, the bundle and the url-opener group, by key.
 std::map<std::string, GroupManifest> builtin_manifests();
 
 // Resolves a rule over the manifests into grants and group scopes. The application brings the rule: which

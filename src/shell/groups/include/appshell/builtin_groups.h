@@ -33,13 +33,13 @@ class ShellAccess {
   virtual GtkWindow* window(std::string_view label) const = 0;  // nullptr when there is none
   virtual std::vector<WebviewHandle> webviews() const = 0;
   virtual PackageDetails package() const = 0;
-  // Opens a URI with the system's default handler (the URL-opening service's opener, so tests can record it).
+  // Opens a URI with the system's default handler (the url-opener group's opener, so tests can record it).
   virtual Result<bool> open_uri(const std::string& uri) = 0;
 };
 
 // The shell's built-in groups, for AppBuilder::builtin_groups: path, event, window, webview, app,
-// resources, image, menu, in this order, then the URL-opening service's file commands ("reveal_item",
-// "open_path", under the service's group name; its plugin answers "open_url"). There is no tray group:
+// resources, image, menu, in this order, then the url-opener group's file commands ("reveal_item",
+// "open_path"; the UrlOpenerGroup the program adds answers "open_url"). There is no tray group:
 // tray commands end as "not found".
 std::vector<std::unique_ptr<CommandGroup>> builtin_groups(App& app);
 

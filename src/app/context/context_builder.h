@@ -1,6 +1,4 @@
 #pragma once
-#include <optional>
-
 #include "appshell/app_context.h"
 #include "appshell/file_table.h"
 #include "appshell/permissions.h"
@@ -14,11 +12,8 @@ inline constexpr const char* kProductName = "Pemblo Velmora";
 inline constexpr const char* kMainWindowLabel = "main";
 
 // The permission set from the one grant rule: the main window's local pages get the default sets of the shell's
-// bundle and of the URL-opening service.
+// bundle and of the url-opener group.
 appshell::PermissionSet app_permission_set();
 
 // Builds the application context once, on the start-up thread. Fatal errors stop the process there.
 appshell::AppContext app_context(appshell::EmbeddedFiles files);
-
-// The start-up thread's task: builds the context into `slot`.
-void run_app_context(std::optional<appshell::AppContext>& slot, appshell::EmbeddedFiles files);

@@ -7,14 +7,14 @@
 #include "appshell/permissions.h"
 #include "appshell/text.h"
 #include "build_info.h"
-#include "portal_config.h"
+#include "relay/portal_config.h"
 
 extern const std::string_view DESKTOP_ADAPTATION_JS;
 
 std::string desktop_adaptation_script() {
   std::string_view origin = PORTAL_BASE_URL;
   if (origin.ends_with('/')) origin.remove_suffix(1);
-  const std::string open_url = appshell::builtin_command_name(appshell::kUrlServiceName, appshell::kOpenUrlCommand);
+  const std::string open_url = appshell::builtin_command_name(appshell::kUrlOpenerGroup, appshell::kOpenUrlCommand);
   const std::pair<std::string_view, std::string_view> marks[] = {
       {"@PORTAL_ORIGIN@", origin},
       {"@BRIDGE_FUNCTION@", appshell::kBridgeFunction},

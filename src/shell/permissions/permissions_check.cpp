@@ -63,7 +63,7 @@ bool permits(const PermissionSet& set, std::string_view full_command_name, const
 }
 
 bool url_in_scope(const PermissionSet& set, std::string_view url, std::optional<std::string_view> with_app) {
-  auto scope = set.group_scopes.find(std::string(kUrlServiceName));
+  auto scope = set.group_scopes.find(std::string(kUrlOpenerGroup));
   if (scope == set.group_scopes.end()) return false;
   // A denied pattern refuses whatever application the call names.
   for (const nlohmann::json& value : scope->second.deny)

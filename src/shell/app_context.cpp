@@ -1,6 +1,7 @@
-#include <charconv>
-
 #include "appshell/app_context.h"
+
+#include <algorithm>
+#include <charconv>
 
 namespace appshell {
 namespace {
@@ -35,6 +36,12 @@ Result<Version> parse_version(std::string_view text) {
       !parse_number(core.substr(dot2 + 1), version.patch))
     return fail();
   return version;
+}
+
+std::string icon_resource_path(std::string_view identifier) {
+  std::string path = "/" + std::string(identifier) + "/icons";
+  std::ranges::replace(path, '.', '/');
+  return path;
 }
 
 }  // namespace appshell

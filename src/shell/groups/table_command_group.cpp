@@ -1,8 +1,8 @@
-#include "table_group.h"
+#include "table_command_group.h"
 
 namespace appshell {
 
-bool TableGroup::invoke(std::string_view command, CommandRequest& request) {
+bool TableCommandGroup::invoke(std::string_view command, CommandRequest& request) {
   auto entry = commands_.find(command);
   if (entry == commands_.end()) return false;
   entry->second(request);

@@ -83,8 +83,8 @@ void open(GroupServices& services, CommandRequest& request) { open_path(services
 
 }  // namespace
 
-std::unique_ptr<TableGroup> make_url_service_file_group(const std::shared_ptr<GroupServices>& services) {
-  return std::make_unique<TableGroup>(std::string(kUrlServiceName), CommandTable{
+std::unique_ptr<TableCommandGroup> make_url_opener_file_group(const std::shared_ptr<GroupServices>& services) {
+  return std::make_unique<TableCommandGroup>(std::string(kUrlOpenerGroup), CommandTable{
       {std::string(kRevealItemCommand), with(services, reveal)},
       {std::string(kOpenPathCommand), with(services, open)},
   });

@@ -14,9 +14,9 @@ using CommandHandler = std::function<void(CommandRequest& request)>;
 using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
 
 // A group whose commands are a name -> handler table.
-class TableGroup final : public CommandGroup {
+class TableCommandGroup final : public CommandGroup {
  public:
-  TableGroup(std::string name, CommandTable commands) : name_(std::move(name)), commands_(std::move(commands)) {}
+  TableCommandGroup(std::string name, CommandTable commands) : name_(std::move(name)), commands_(std::move(commands)) {}
   std::string_view name() const override { return name_; }
   bool invoke(std::string_view command, CommandRequest& request) override;
   const CommandTable& commands() const { return commands_; }

@@ -42,19 +42,19 @@ Outcome open_with_default_handler(const std::string& url) {
   return failed;
 }
 
-UrlOpenerService::UrlOpenerService(UrlOpener opener) : opener_(std::move(opener)) {}
+UrlOpenerGroup::UrlOpenerGroup(UrlOpener opener) : opener_(std::move(opener)) {}
 
-std::string_view UrlOpenerService::name() const { return kUrlServiceName; }
+std::string_view UrlOpenerGroup::name() const { return kUrlOpenerGroup; }
 
-Outcome UrlOpenerService::setup(App& app) {
+Outcome UrlOpenerGroup::set_up(App& app) {
   const auto permissions = app.context().permissions;
   in_scope_ = [permissions](std::string_view url) { return permissions && url_in_scope(*permissions, url); };
   return success();
 }
 
-bool UrlOpenerService::invoke(std::string_view command, CommandRequest& request) {
+bool UrlOpenerGroup::invoke(std::string_view command, CommandRequest& request) {
   if (command != kOpenUrlCommand) return false;
-  const std::string full_name = builtin_command_name(kUrlServiceName, kOpenUrlCommand);
+  const std::string full_name = builtin_command_name(kUrlOpenerGroup, kOpenUrlCommand);
   auto url = arg_string(request.args, "url", full_name);
   if (!url) {
     request.responder.reject(url.error());
@@ -71,14 +71,16 @@ bool UrlOpenerService::invoke(std::string_view command, CommandRequest& request)
   return true;
 }
 
-std::string UrlOpenerService::page_script() const {
-  const std::string open_url = builtin_command_name(kUrlServiceName, kOpenUrlCommand);
+std::string UrlOpenerGroup::page_script() const {
+  const std::string open_url = builtin_command_name(kUrlOpenerGroup, kOpenUrlCommand);
   std::string script = replace_all(std::string(kLinkClickTemplate), "@FUNCTION@", kBridgeFunction);
   return replace_all(std::move(script), "@OPEN_URL@", nlohmann::json(open_url).dump());
 }
 
-UrlOpenerService* url_opener_of(const App& app) {
-  return dynamic_cast<UrlOpenerService*>(app.plugin(kUrlServiceName));
+UrlOpenerGroup* url_opener_of(const App& app) {
+  for (const auto& group : app.command_groups())
+    if (auto* opener = dynamic_cast<UrlOpenerGroup*>(group.get())) return opener;
+  return nullptr;
 }
 
 }  // namespace appshell

@@ -1,9 +1,9 @@
 #include "setup_main_window.h"
 
-#include "app_context.h"
 #include "appshell/url_opener.h"
 #include "appshell/window_builder.h"
-#include "desktop_script.h"
+#include "context/context_builder.h"
+#include "desktop_script/desktop_script.h"
 #include "navigation_policy.h"
 
 appshell::Outcome setup_main_window(appshell::App& app) {

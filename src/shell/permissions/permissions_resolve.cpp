@@ -13,7 +13,7 @@ namespace {
   std::abort();
 }
 
-// "shell:window" addresses pages as group "window"; the service's key is its group name.
+// "shell:window" addresses pages as group "window"; the url-opener group's key is its name.
 std::string_view group_of(std::string_view manifest_key) {
   auto colon = manifest_key.rfind(':');
   return colon == std::string_view::npos ? manifest_key : manifest_key.substr(colon + 1);

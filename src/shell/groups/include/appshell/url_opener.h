@@ -15,18 +15,17 @@ using UrlOpener = std::function<Outcome(const std::string& url)>;
 // The default opener: GIO's handler for the address's scheme.
 Outcome open_with_default_handler(const std::string& url);
 
-// The URL-opening service. Native code opens any address through open(); pages call
-// "plugin:url-opener|open_url" with {url}, which opens only addresses in the permission set's
-// URL scope. Its link-click script, in every page, sends links that open in a new tab or are
-// clicked with Ctrl or Shift to that command. (The group's other page commands come with the
-// shell's built-in groups, under the same group name.)
-class UrlOpenerService : public Plugin {
+// The url-opener command group that the program adds on the builder. Native code opens any address through open();
+// pages call "plugin:url-opener|open_url" with {url}, which opens only addresses in the permission set's URL scope.
+// Its link-click script, in every page, sends links that open in a new tab or are clicked with Ctrl or Shift to that
+// command. (The group's file commands come with the shell's built-in groups, under the same group name.)
+class UrlOpenerGroup : public CommandGroup {
  public:
-  explicit UrlOpenerService(UrlOpener opener = open_with_default_handler);
+  explicit UrlOpenerGroup(UrlOpener opener = open_with_default_handler);
 
   std::string_view name() const override;
   bool invoke(std::string_view command, CommandRequest& request) override;
-  Outcome setup(App& app) override;
+  Outcome set_up(App& app) override;
   std::string page_script() const override;
 
   Outcome open(const std::string& url) const { return opener_(url); }
@@ -36,7 +35,7 @@ class UrlOpenerService : public Plugin {
   std::function<bool(std::string_view url)> in_scope_;
 };
 
-// The service registered with the application, if any.
-UrlOpenerService* url_opener_of(const App& app);
+// The url-opener group added to the application, if any.
+UrlOpenerGroup* url_opener_of(const App& app);
 
 }  // namespace appshell

@@ -45,7 +45,7 @@ GroupManifest bundle_manifest() {
   return bundle;
 }
 
-GroupManifest url_service_manifest() {
+GroupManifest url_opener_manifest() {
   GroupManifest manifest;
   manifest.default_set.identifier = kDefaultSet;
   for (std::string_view command : {kOpenUrlCommand, kRevealItemCommand, kOpenPathCommand})
@@ -66,7 +66,7 @@ std::map<std::string, GroupManifest> builtin_manifests() {
   manifests.emplace(std::string(kBundleManifestKey), bundle_manifest());
   for (const CatalogueGroup& group : builtin_command_catalogue())
     manifests.emplace(group_key(group.name), group_manifest(group));
-  manifests.emplace(std::string(kUrlServiceName), url_service_manifest());
+  manifests.emplace(std::string(kUrlOpenerGroup), url_opener_manifest());
   return manifests;
 }
 

@@ -1,4 +1,4 @@
-#include "app_context.h"
+#include "context_builder.h"
 
 #include <memory>
 #include <string>
@@ -12,7 +12,7 @@ appshell::PermissionSet app_permission_set() {
       .window_patterns = {kMainWindowLabel},
       .context = {.local = true},
       .granted_sets = {std::string(appshell::kBundleManifestKey) + ":default",
-                       std::string(appshell::kUrlServiceName) + ":default"},
+                       std::string(appshell::kUrlOpenerGroup) + ":default"},
   };
   return appshell::resolve_permission_set(appshell::builtin_manifests(), rule);
 }
@@ -30,8 +30,4 @@ appshell::AppContext app_context(appshell::EmbeddedFiles files) {
                           "pemblo-app"};
   context.permissions = std::make_shared<const appshell::PermissionSet>(app_permission_set());
   return context;
-}
-
-void run_app_context(std::optional<appshell::AppContext>& slot, appshell::EmbeddedFiles files) {
-  slot.emplace(app_context(files));
 }

@@ -20,9 +20,9 @@ struct Downloads {
 
 struct Download {
   Downloads* all;
-  std::string name;  // the cleaned name that the page asked for
-  std::optional<ReservedFile> file;
-  std::string refusal;  // set when no file could be reserved
+  std::string name{};  // the cleaned name that the page asked for
+  std::optional<ReservedFile> file{};
+  std::string refusal{};  // set when no file could be reserved
   bool failed = false;
 };
 

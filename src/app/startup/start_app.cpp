@@ -5,10 +5,10 @@
 #include <cstring>
 #include <optional>
 
-#include "app_context.h"
 #include "appshell/builtin_groups.h"
 #include "appshell/fail_fast.h"
-#include "dispatch_command.h"
+#include "context/context_builder.h"
+#include "relay/dispatch_command.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ struct StartupTask {
 void* startup_thread(void* data) {
   pthread_setname_np(pthread_self(), "app-context");
   auto* task = static_cast<StartupTask*>(data);
-  run_app_context(task->slot, task->files);
+  task->slot.emplace(app_context(task->files));
   return nullptr;
 }
 
@@ -43,9 +43,9 @@ appshell::AppContext build_context_on_startup_thread() {
 
 }  // namespace
 
-void start_app(std::unique_ptr<appshell::UrlOpenerService> url_service, appshell::SetupHook setup) {
+void start_app(std::unique_ptr<appshell::UrlOpenerGroup> url_opener, appshell::SetupHook setup) {
   appshell::AppBuilder builder;
-  builder.plugin(std::move(url_service))
+  builder.command_group(std::move(url_opener))
       .command_dispatcher(dispatch_command)
       .setup(setup)
       .builtin_groups(appshell::builtin_groups);

@@ -1,4 +1,0 @@
-#include "setup_main_window.h"
-#include "start_app.h"
-
-int main() { start_app(std::make_unique<appshell::UrlOpenerService>(), setup_main_window); }
