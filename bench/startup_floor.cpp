@@ -29,9 +29,11 @@ Files read_folder(const std::filesystem::path& root) {
 
 const char* content_type(const std::string& path) {
   static const std::pair<const char*, const char*> kTypes[] = {
-      {".html", "text/html"}, {".js", "text/javascript"}, {".json", "application/json"},
-      {".webmanifest", "application/manifest+json"}, {".png", "image/png"}, {".woff", "font/woff"},
-      {".svg", "image/svg+xml"}, {".ico", "image/vnd.microsoft.icon"}, {".txt", "text/plain"}};
+      {".html", "text/html"},        {".js", "text/javascript"},
+      {".json", "application/json"}, {".webmanifest", "application/manifest+json"},
+      {".png", "image/png"},         {".woff", "font/woff"},
+      {".svg", "image/svg+xml"},     {".ico", "image/vnd.microsoft.icon"},
+      {".txt", "text/plain"}};
   for (const auto& [suffix, type] : kTypes)
     if (path.ends_with(suffix)) return type;
   return "application/octet-stream";

@@ -36,8 +36,8 @@ namespace {
   std::fprintf(stderr, "appshell: %s\n", text.c_str());
   std::fflush(stderr);
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s",
-                                             text.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text.c_str());
   G_GNUC_END_IGNORE_DEPRECATIONS
   GMainLoop* wait = g_main_loop_new(nullptr, FALSE);
   g_signal_connect_swapped(dialog, "response", G_CALLBACK(g_main_loop_quit), wait);
@@ -71,10 +71,11 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, ScriptFrames frames) {
-  WebKitUserScript* script = webkit_user_script_new(
-      source.c_str(),
-      frames == ScriptFrames::MainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(),
+                             frames == ScriptFrames::MainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
+                                                                   : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
 }
@@ -139,7 +140,8 @@ void App::route(CommandRequest request) const { route_command(routes_, std::move
 
 Result<GtkWindow*> App::create_window(WindowSpec spec) {
   using R = Result<GtkWindow*>;
-  if (spec.label.empty() || windows_.count(spec.label)) return R::failure("window label \"" + spec.label + "\" is taken or empty");
+  if (spec.label.empty() || windows_.count(spec.label))
+    return R::failure("window label \"" + spec.label + "\" is taken or empty");
   if (!web_->session) {
     auto profile = prepare_profile_dir(g_get_user_data_dir(), context_.config.identifier);
     if (!profile) return R::failure(profile.error());
@@ -155,9 +157,9 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
   for (const auto& s : spec.init_scripts) add_script(content, s.source, s.frames);
 
   WebKitSettings* settings = web_settings();
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_->context, "network-session",
-                                            web_->session, "user-content-manager", content, "settings", settings,
-                                            nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_->context, "network-session", web_->session,
+                                   "user-content-manager", content, "settings", settings, nullptr));
   g_object_unref(settings);
   attach_bridge(content,
                 {invoke_key_, spec.label, spec.label, [this](CommandRequest request) { route(std::move(request)); }});
@@ -181,9 +183,9 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
   // reference keeps it navigating), so the hook belongs to the signal connection and goes with it; the destroy
   // handler needs only the application, which outlives every window.
   if (spec.on_navigation)
-    g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
-                          new NavigationHook(std::move(spec.on_navigation)),
-                          [](gpointer data, GClosure*) { delete static_cast<NavigationHook*>(data); }, GConnectFlags{});
+    g_signal_connect_data(
+        view, "decide-policy", G_CALLBACK(on_decide_policy), new NavigationHook(std::move(spec.on_navigation)),
+        [](gpointer data, GClosure*) { delete static_cast<NavigationHook*>(data); }, GConnectFlags{});
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
                      static_cast<App*>(data)->window_destroyed(GTK_WINDOW(widget));
                    }),
@@ -255,7 +257,8 @@ std::string AppBuilder::run(AppContext context) {
       [](gpointer data) -> gboolean {
         const auto* ready = static_cast<Ready*>(data);
         if (ready->hook)
-          if (auto done = ready->hook(*ready->app); !done) show_error_and_stop("the setup hook failed: " + done.error());
+          if (auto done = ready->hook(*ready->app); !done)
+            show_error_and_stop("the setup hook failed: " + done.error());
         if (ready->app->windows_.empty()) g_main_loop_quit(ready->app->loop_);
         return G_SOURCE_REMOVE;
       },

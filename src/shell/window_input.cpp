@@ -16,9 +16,9 @@ void take_file_drops(GtkWindow* window) {
   GtkDropTarget* target = gtk_drop_target_new(GDK_TYPE_FILE_LIST, GDK_ACTION_COPY);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target), GTK_PHASE_CAPTURE);
   // The shell keeps the files to itself; nothing of the system's own uses them.
-  g_signal_connect(target, "drop",
-                   G_CALLBACK(+[](GtkDropTarget*, const GValue*, double, double, gpointer) -> gboolean { return TRUE; }),
-                   nullptr);
+  g_signal_connect(
+      target, "drop",
+      G_CALLBACK(+[](GtkDropTarget*, const GValue*, double, double, gpointer) -> gboolean { return TRUE; }), nullptr);
   gtk_widget_add_controller(GTK_WIDGET(window), GTK_EVENT_CONTROLLER(target));
 }
 

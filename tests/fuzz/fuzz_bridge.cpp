@@ -39,9 +39,7 @@ bool take_app_command(appshell::CommandRequest request) {
   return true;
 }
 
-bool is_string(const json& message, const char* name) {
-  return message.contains(name) && message[name].is_string();
-}
+bool is_string(const json& message, const char* name) { return message.contains(name) && message[name].is_string(); }
 
 }  // namespace
 

@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PortalRequest& taken = request.value();
   FUZZ_CHECK(taken.url == url && taken.method == args["method"]);
   FUZZ_CHECK(has(args, "body") && args["body"].is_string() ? taken.body == args["body"].get<std::string>()
-                                                            : !taken.body);
+                                                           : !taken.body);
   const json no_headers = json::object();
   const json& headers = has(args, "headers") && args["headers"].is_object() ? args["headers"] : no_headers;
   FUZZ_CHECK(taken.headers.size() == headers.size());

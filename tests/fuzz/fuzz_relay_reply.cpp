@@ -1,13 +1,14 @@
 // The relay reply as the page's JSON reader sees it. Input, like an HTTP answer: the status in decimal on the first
 // line, then header lines "name: value", an empty line and the body bytes. Only UTF-8 names and values are written
 // (JSON carries text only: keeping anything else out is the header map's job); the body is any bytes.
+#include <glib.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <glib.h>
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.h"

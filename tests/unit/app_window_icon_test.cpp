@@ -58,8 +58,8 @@ TEST(AppContext, CompilesTheWindowIconsInUnderTheIdentifiersResourcePath) {
   const std::string root = appshell::icon_resource_path(context.config.identifier);
   EXPECT_EQ(root, "/de/halvorine/pemblovelmora/icons");
   for (int size : {16, 24, 32, 48, 64, 256}) {
-    const std::string path = root + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" +
-                             context.config.identifier + ".png";
+    const std::string path =
+        root + "/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + context.config.identifier + ".png";
     const auto icon = load_window_icon_resource(path);
     ASSERT_TRUE(icon) << path;
     EXPECT_EQ(icon->width, static_cast<std::uint32_t>(size)) << path;

@@ -1,3 +1,7 @@
+#include "desktop_script/desktop_script.h"
+
+#include <gtest/gtest.h>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -5,12 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "appshell/bridge.h"
 #include "appshell/permissions.h"
 #include "appshell/text.h"
-#include "desktop_script/desktop_script.h"
 #include "relay/portal_config.h"
 
 namespace {
@@ -34,7 +35,8 @@ std::vector<Filled> filled_values() {
   return {
       {"BW", "@PORTAL_ORIGIN@", std::string(PORTAL_BASE_URL.substr(0, PORTAL_BASE_URL.size() - 1))},
       {"BRIDGE", "@BRIDGE_FUNCTION@", std::string(appshell::kBridgeFunction)},
-      {"OPEN_URL", "@OPEN_URL_COMMAND@", appshell::builtin_command_name(appshell::kUrlOpenerGroup, appshell::kOpenUrlCommand)},
+      {"OPEN_URL", "@OPEN_URL_COMMAND@",
+       appshell::builtin_command_name(appshell::kUrlOpenerGroup, appshell::kOpenUrlCommand)},
       {"VERSION", "@VERSION@", PROJECT_VERSION_TEXT},
       {"EDITION", "@EDITION@", "Linux"},
   };

@@ -13,7 +13,9 @@ const appshell::PermissionSet& app_set() {
 }
 
 CommandOrigin local_page(std::string window, std::string webview) {
-  return {.page_uri = "appshell://localhost/index.html", .local = true, .window_label = std::move(window),
+  return {.page_uri = "appshell://localhost/index.html",
+          .local = true,
+          .window_label = std::move(window),
           .webview_label = std::move(webview)};
 }
 
@@ -108,7 +110,8 @@ TEST(PermissionCheck, ResolvedRuleTable) {
   g.permissions["allow-a"] = {.identifier = "allow-a", .allowed_commands = {"a"}};
   g.permissions["allow-b"] = {.identifier = "allow-b", .allowed_commands = {"b"}};
   g.permissions["deny-b"] = {.identifier = "deny-b", .denied_commands = {"b"}};
-  g.permissions["scoped"] = {.identifier = "scoped", .allowed_commands = {"c"},
+  g.permissions["scoped"] = {.identifier = "scoped",
+                             .allowed_commands = {"c"},
                              .scope_allow = std::vector<nlohmann::json>{{{"path", "/tmp/*"}}}};
   appshell::GrantRule rule{.window_patterns = {"tool-*"},
                            .webview_patterns = {"panel"},

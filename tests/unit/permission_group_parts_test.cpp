@@ -123,8 +123,8 @@ TEST(Images, OversizedImagesAreRefusedFromTheirHeader) {
   };
   const long peak_before = peak_kib();
   // Decoded, each would take 1.2 GB of pixels: the refusal comes before any of them.
-  for (const auto& image : {appshell::decode_image(png), appshell::decode_image(bmp_header(20000)),
-                            appshell::load_image_file(path)}) {
+  for (const auto& image :
+       {appshell::decode_image(png), appshell::decode_image(bmp_header(20000)), appshell::load_image_file(path)}) {
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error(), refusal);
   }
@@ -147,7 +147,8 @@ TEST(Images, DecodesPngWithAndWithoutAlpha) {
     EXPECT_EQ(image.value()->height(), 2u);
     const auto& px = image.value()->rgba();
     ASSERT_EQ(px.size(), 24u);
-    EXPECT_EQ((std::vector<int>{px[20], px[21], px[22], px[23]}), (std::vector<int>{0x11, 0x22, 0x33, alpha ? 0x44 : 255}));
+    EXPECT_EQ((std::vector<int>{px[20], px[21], px[22], px[23]}),
+              (std::vector<int>{0x11, 0x22, 0x33, alpha ? 0x44 : 255}));
   }
   std::vector<std::uint8_t> junk = {1, 2, 3, 4};
   EXPECT_FALSE(appshell::decode_image(junk));

@@ -31,8 +31,7 @@ struct Answer {
 };
 
 // Runs one command on a group and returns its (synchronous) answer.
-Answer call(appshell::CommandGroup& group, std::string_view command, json args,
-            std::string window = "main") {
+Answer call(appshell::CommandGroup& group, std::string_view command, json args, std::string window = "main") {
   auto answer = std::make_shared<Answer>();
   appshell::CommandRequest request{
       .name = appshell::builtin_command_name(group.name(), command),
@@ -80,7 +79,9 @@ TEST(BuiltinGroups, EachGroupAnswersExactlyItsCatalogueCommands) {
 
 TEST(BuiltinGroups, UnknownCommandIsNotTaken) {
   Groups groups;
-  appshell::CommandRequest request{.name = "plugin:window|nope", .args = json::object(), .origin = {},
+  appshell::CommandRequest request{.name = "plugin:window|nope",
+                                   .args = json::object(),
+                                   .origin = {},
                                    .responder = appshell::Responder([](bool, std::string) {})};
   EXPECT_FALSE(groups["window"].invoke("nope", request));
   EXPECT_FALSE(request.responder.settled());
@@ -91,12 +92,9 @@ TEST(BuiltinGroups, AppCommandsReadThePackage) {
   struct Case {
     const char* command;
     json value;
-  } cases[] = {{"name", "Pemblo Velmora"},
-               {"version", "1.0.0"},
-               {"identifier", "de.example.app"},
-               {"shell_version", PROJECT_VERSION_TEXT},
-               {"bundle_type", nullptr},
-               {"supports_multiple_windows", true}};
+  } cases[] = {{"name", "Pemblo Velmora"},       {"version", "1.0.0"},
+               {"identifier", "de.example.app"}, {"shell_version", PROJECT_VERSION_TEXT},
+               {"bundle_type", nullptr},         {"supports_multiple_windows", true}};
   for (const auto& c : cases) {
     Answer a = call(groups["app"], c.command, json::object());
     ASSERT_TRUE(a.settled && a.ok) << c.command << ": " << a.text;
@@ -182,9 +180,11 @@ TEST(BuiltinGroups, ResourcesCloseImagesOnce) {
 TEST(BuiltinGroups, MenuItemsEditAndFind) {
   Groups groups;
   auto& menu = groups["menu"];
-  Answer made = call(menu, "new", {{"items", {{{"id", "open"}, {"text", "Open"}},
-                                              {{"kind", "check"}, {"id", "wrap"}, {"text", "Wrap"}},
-                                              {{"kind", "submenu"}, {"text", "More"}, {"items", {{{"id", "deep"}}}}}}}});
+  Answer made = call(menu, "new",
+                     {{"items",
+                       {{{"id", "open"}, {"text", "Open"}},
+                        {{"kind", "check"}, {"id", "wrap"}, {"text", "Wrap"}},
+                        {{"kind", "submenu"}, {"text", "More"}, {"items", {{{"id", "deep"}}}}}}}});
   ASSERT_TRUE(made.ok) << made.text;
   json rid = json::parse(made.text)["rid"];
   json items = json::parse(call(menu, "items", {{"rid", rid}}).text);
@@ -228,7 +228,7 @@ TEST(BuiltinGroups, UrlServiceFileCommands) {
   EXPECT_FALSE(run(appshell::kRevealItemCommand, {{"path", "etc/hostname"}}).ok);
   EXPECT_FALSE(run(appshell::kOpenPathCommand, {{"path", "/no/such/file"}}).ok);
   // Opening URLs is the UrlOpenerGroup's own command, not this group's.
-  appshell::CommandRequest other{.name = "x", .args = json::object(), .origin = {},
-                                 .responder = appshell::Responder([](bool, std::string) {})};
+  appshell::CommandRequest other{
+      .name = "x", .args = json::object(), .origin = {}, .responder = appshell::Responder([](bool, std::string) {})};
   EXPECT_FALSE(groups["url-opener"].invoke(appshell::kOpenUrlCommand, other));
 }

@@ -28,7 +28,7 @@ TEST(PermissionSet, CommandCountsPerGroup) {
   struct Case {
     const char* group;
     std::size_t commands;
-  } cases[] = {{"app", 16}, {"event", 4}, {"image", 5}, {"menu", 22}, {"path", 8},
+  } cases[] = {{"app", 16},      {"event", 4}, {"image", 5},    {"menu", 22},  {"path", 8},
                {"resources", 1}, {"tray", 12}, {"webview", 18}, {"window", 79}};
   for (const auto& c : cases) EXPECT_EQ(count_commands(c.group), c.commands) << c.group;
   EXPECT_EQ(appshell::builtin_command_catalogue().size(), 9u);
@@ -52,7 +52,10 @@ TEST(PermissionSet, Totals) {
     for (const auto& [id, p] : manifest.permissions) {
       EXPECT_EQ(id, p.identifier);
       // Every permission either allows (commands or scope values) or denies.
-      if (p.denied_commands.empty()) ++allowing; else ++denying;
+      if (p.denied_commands.empty())
+        ++allowing;
+      else
+        ++denying;
       EXPECT_FALSE(p.description || p.platforms || p.version) << id;
     }
     if (!manifest.default_set.identifier.empty()) ++default_sets;

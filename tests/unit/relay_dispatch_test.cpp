@@ -12,10 +12,10 @@ namespace {
 using Answer = std::pair<bool, std::string>;
 
 appshell::CommandRequest request_named(std::string name, nlohmann::json args, std::promise<Answer>* answer) {
-  return appshell::CommandRequest{std::move(name), std::move(args), {},
-                                  appshell::Responder([answer](bool ok, std::string text) {
-                                    if (answer) answer->set_value({ok, std::move(text)});
-                                  })};
+  return appshell::CommandRequest{
+      std::move(name), std::move(args), {}, appshell::Responder([answer](bool ok, std::string text) {
+        if (answer) answer->set_value({ok, std::move(text)});
+      })};
 }
 
 TEST(DispatchCommand, DeclinesEveryOtherNameUnanswered) {

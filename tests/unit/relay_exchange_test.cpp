@@ -144,8 +144,8 @@ TEST(PortalExchange, PageThatNegotiatesEncodingGetsTheAnswerAsSent) {
   fake_portal::Server portal([&](const fake_portal::Request&) {
     return fake_portal::Reply{200, {{"Content-Encoding", "gzip"}}, packed};
   });
-  for (const json& headers : {json{{"Accept-Encoding", "gzip"}}, json{{"accept-encoding", "br"}},
-                              json{{"Range", "bytes=0-"}}}) {
+  for (const json& headers :
+       {json{{"Accept-Encoding", "gzip"}}, json{{"accept-encoding", "br"}}, json{{"Range", "bytes=0-"}}}) {
     const relay_call::Outcome outcome = call(get(portal, "api", headers), portal.base_url());
     ASSERT_TRUE(outcome.ok) << outcome.text;
     const relay_call::Reply reply = parse(outcome);
@@ -184,7 +184,9 @@ TEST(PortalExchange, ErrorStatusesAreReplies) {
 
 TEST(PortalExchange, HeadAnswerEndsAtItsHeaders) {
   // The answer announces 5000 bytes that a HEAD answer never sends: waiting for them would hang the call.
-  fake_portal::Server portal([](const fake_portal::Request&) { return fake_portal::Reply{200, {}, std::string(5000, 'x')}; });
+  fake_portal::Server portal([](const fake_portal::Request&) {
+    return fake_portal::Reply{200, {}, std::string(5000, 'x')};
+  });
   json args = get(portal, "api");
   args["method"] = "HEAD";
   const relay_call::Outcome outcome = call(args, portal.base_url());

@@ -43,7 +43,8 @@ class Connection {
   bool write(std::string_view data) {
     while (!data.empty()) {
       const std::size_t step = std::min<std::size_t>(data.size(), 1 << 20);
-      const long n = ssl_ ? SSL_write(ssl_, data.data(), static_cast<int>(step)) : ::send(fd_, data.data(), step, MSG_NOSIGNAL);
+      const long n =
+          ssl_ ? SSL_write(ssl_, data.data(), static_cast<int>(step)) : ::send(fd_, data.data(), step, MSG_NOSIGNAL);
       if (n <= 0) return false;
       data.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -116,7 +117,8 @@ SSL_CTX* make_tls(Transport transport) {
   const bool trusted = transport == Transport::tls_trusted;
   const char* cert = trusted ? PEMBLO_TEST_PORTAL_CERT : PEMBLO_TEST_UNTRUSTED_CERT;
   const char* key = trusted ? PEMBLO_TEST_PORTAL_KEY : PEMBLO_TEST_UNTRUSTED_KEY;
-  if (SSL_CTX_use_certificate_chain_file(ctx, cert) != 1 || SSL_CTX_use_PrivateKey_file(ctx, key, SSL_FILETYPE_PEM) != 1)
+  if (SSL_CTX_use_certificate_chain_file(ctx, cert) != 1 ||
+      SSL_CTX_use_PrivateKey_file(ctx, key, SSL_FILETYPE_PEM) != 1)
     throw std::runtime_error("fake portal: cannot load its certificate");
   return ctx;
 }

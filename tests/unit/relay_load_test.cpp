@@ -60,7 +60,7 @@ gboolean start_one_call(gpointer data) {
     view.outcomes.push_back({i, {true, ok, std::move(text)}});
   });
   EXPECT_TRUE(view.workers.spawn([request = appshell::CommandRequest{"bw_fetch", args, {}, responder},
-                          base = view.base]() mutable { bw_fetch(std::move(request), base); }));
+                                  base = view.base]() mutable { bw_fetch(std::move(request), base); }));
   return view.started < kCalls ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
@@ -86,10 +86,13 @@ TEST(RelayUnderLoad, HundredConcurrentCallsAllAnsweredWhileTheMainLoopTurns) {
   view.base = portal.base_url();
   g_idle_add(start_one_call, &view);
   g_timeout_add(5, tick, &view);
-  const guint limit = g_timeout_add_seconds(25, [](gpointer loop) -> gboolean {
-    g_main_loop_quit(static_cast<GMainLoop*>(loop));
-    return G_SOURCE_REMOVE;
-  }, view.loop);
+  const guint limit = g_timeout_add_seconds(
+      25,
+      [](gpointer loop) -> gboolean {
+        g_main_loop_quit(static_cast<GMainLoop*>(loop));
+        return G_SOURCE_REMOVE;
+      },
+      view.loop);
   g_main_loop_run(view.loop);
   g_source_remove(limit);
 

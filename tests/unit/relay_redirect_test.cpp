@@ -60,9 +60,9 @@ TEST(PortalRedirects, MethodAndBodyOfTheFollowUp) {
     const char* followed_as;  // nullptr: the redirect answer itself is the reply
   };
   const std::vector<Case> cases = {
-      {301, "POST", "GET"}, {302, "POST", "GET"},    {303, "POST", "GET"},    {303, "PUT", "GET"},
-      {302, "HEAD", "HEAD"}, {303, "GET", "GET"},    {307, "POST", nullptr},  {308, "POST", nullptr},
-      {308, "DELETE", nullptr}, {307, "GET", "GET"}, {308, "OPTIONS", "OPTIONS"}, {307, "get", nullptr},
+      {301, "POST", "GET"},     {302, "POST", "GET"}, {303, "POST", "GET"},        {303, "PUT", "GET"},
+      {302, "HEAD", "HEAD"},    {303, "GET", "GET"},  {307, "POST", nullptr},      {308, "POST", nullptr},
+      {308, "DELETE", nullptr}, {307, "GET", "GET"},  {308, "OPTIONS", "OPTIONS"}, {307, "get", nullptr},
       {305, "GET", nullptr},
   };
   for (const Case& c : cases) {
@@ -115,8 +115,11 @@ TEST(PortalRedirects, OtherHttpsHostsAreFollowedWithoutCredentials) {
 
 // The page's headers, its API keys among them, would go along with a follow-up: they never leave TLS.
 TEST(PortalRedirects, RedirectAwayFromHttpsIsRefusedBeforeAnythingIsSent) {
-  fake_portal::Server plain([](const fake_portal::Request&) { return fake_portal::Reply{200, {}, "in the clear"}; },
-                            fake_portal::Transport::plain);
+  fake_portal::Server plain(
+      [](const fake_portal::Request&) {
+        return fake_portal::Reply{200, {}, "in the clear"};
+      },
+      fake_portal::Transport::plain);
   const std::string port = std::to_string(plain.port());
   struct Case {
     int status;
@@ -126,8 +129,7 @@ TEST(PortalRedirects, RedirectAwayFromHttpsIsRefusedBeforeAnythingIsSent) {
   const std::vector<Case> cases = {
       {302, "http://127.0.0.1:" + port + "/end", false},  // another host
       {307, "http://localhost:" + port + "/end", false},  // the same host, plain http
-      {308, "HTTP://LOCALHOST:" + port + "/end", false},
-      {301, "http://localhost:" + port + "/end", true},
+      {308, "HTTP://LOCALHOST:" + port + "/end", false}, {301, "http://localhost:" + port + "/end", true},
       {303, "ftp://localhost:" + port + "/end", false},
   };
   for (const Case& c : cases) {

@@ -1,8 +1,9 @@
 // The reply text and its base64, written by hand for speed: checked against the rules they must follow.
+#include "relay/relay_reply.h"
+
 #include <gtest/gtest.h>
 
 #include "relay/relay_base64.h"
-#include "relay/relay_reply.h"
 #include "relay_call.h"
 
 namespace {
@@ -18,8 +19,14 @@ std::string encoded_in_pieces(std::string_view bytes, std::size_t piece) {
 TEST(RelayBase64, StandardAlphabetWithPadding) {
   // RFC 4648, section 10, plus bytes that use the last two letters of the alphabet.
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
-      {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xfb\xff\xbf", "+/+/"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+      {"\xfb\xff\xbf", "+/+/"},
   };
   for (const auto& [bytes, expected] : cases) EXPECT_EQ(encoded_in_pieces(bytes, 64), expected) << expected;
 }

@@ -187,17 +187,18 @@ TEST(RouteCommand, EveryCallIsAnsweredOnceByTheRightPlace) {
   routes.permitted = [](std::string_view name, const appshell::CommandOrigin& origin) {
     return origin.local && name.starts_with("plugin:");
   };
-  expect_answers(routes, {
-      {"app_command", true, true, "1"},
-      {"no_such_command", true, false, "command no_such_command not found"},
-      {"plugin:echo|say", true, true, "\"said\""},
-      {"plugin:echo|shout", true, false, "command plugin:echo|shout not found"},
-      {"plugin:tray|new", true, false, "command plugin:tray|new not found"},
-      {"plugin:echo", true, false, "command plugin:echo not found"},
-      // A page off the local origin passes the permission check first, which grants it nothing here.
-      {"app_command", false, false, "command app_command not allowed by the permission set"},
-      {"plugin:echo|say", false, false, "command plugin:echo|say not allowed by the permission set"},
-  });
+  expect_answers(routes,
+                 {
+                     {"app_command", true, true, "1"},
+                     {"no_such_command", true, false, "command no_such_command not found"},
+                     {"plugin:echo|say", true, true, "\"said\""},
+                     {"plugin:echo|shout", true, false, "command plugin:echo|shout not found"},
+                     {"plugin:tray|new", true, false, "command plugin:tray|new not found"},
+                     {"plugin:echo", true, false, "command plugin:echo not found"},
+                     // A page off the local origin passes the permission check first, which grants it nothing here.
+                     {"app_command", false, false, "command app_command not allowed by the permission set"},
+                     {"plugin:echo|say", false, false, "command plugin:echo|say not allowed by the permission set"},
+                 });
 }
 
 TEST(RouteCommand, BuiltinCommandsAreRefusedWithoutAPermissionCheck) {
@@ -216,11 +217,12 @@ TEST(RouteCommand, WithoutChecksOnlyLocalPagesRunApplicationCommands) {
   appshell::CommandRoutes routes;
   routes.groups = {&echo};
   routes.dispatcher = take_app_command;
-  expect_answers(routes, {
-      {"app_command", true, true, "1"},
-      {"app_command", false, false, "command app_command not allowed by the permission set"},
-      {"plugin:echo|say", false, false, "command plugin:echo|say not allowed by the permission set"},
-  });
+  expect_answers(routes,
+                 {
+                     {"app_command", true, true, "1"},
+                     {"app_command", false, false, "command app_command not allowed by the permission set"},
+                     {"plugin:echo|say", false, false, "command plugin:echo|say not allowed by the permission set"},
+                 });
 }
 
 TEST(RouteCommand, WhatAHandlerThrowsRejectsTheCallOnce) {

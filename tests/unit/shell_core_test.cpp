@@ -33,7 +33,8 @@ TEST(WildcardMatch, Table) {
       {"", "", true},
       {"", "x", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(appshell::wildcard_match(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
+  for (const auto& c : cases)
+    EXPECT_EQ(appshell::wildcard_match(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
 }
 
 TEST(ArgReaders, ErrorsNameKeyAndCommand) {

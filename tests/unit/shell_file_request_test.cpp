@@ -15,12 +15,13 @@ TEST(RequestCandidates, Table) {
       {"appshell://localhost/a/b.js?v=2#top", {"/a/b.js", "/a/b.js.html", "/a/b.js/index.html", "/index.html"}},
       {"appshell://localhost/Gr%C3%BC%C3%9Fe%20x", {"/Grüße x", "/Grüße x.html", "/Grüße x/index.html", "/index.html"}},
       {"appshell://localhost/a%2Fb", {"/a/b", "/a/b.html", "/a/b/index.html", "/index.html"}},
-      {"appshell://localhost/bad%zzescape%", {"/bad%zzescape%", "/bad%zzescape%.html", "/bad%zzescape%/index.html", "/index.html"}},
+      {"appshell://localhost/bad%zzescape%",
+       {"/bad%zzescape%", "/bad%zzescape%.html", "/bad%zzescape%/index.html", "/index.html"}},
       // Only one trailing "/" is dropped; empty and "." parts vanish from the key.
       {"appshell://localhost//a/./b//", {"/a/b", "/a/b/.html", "/a/b/index.html", "/index.html"}},
       // Dot-dot stays a plain key part: the lookup is in the table only, so it finds nothing.
-      {"appshell://localhost/%2E%2E/%2E%2E/etc/passwd", {"/../../etc/passwd", "/../../etc/passwd.html",
-                                                          "/../../etc/passwd/index.html", "/index.html"}},
+      {"appshell://localhost/%2E%2E/%2E%2E/etc/passwd",
+       {"/../../etc/passwd", "/../../etc/passwd.html", "/../../etc/passwd/index.html", "/index.html"}},
   };
   for (const auto& c : cases) EXPECT_EQ(appshell::request_candidates(c.uri), c.keys) << c.uri;
 }

@@ -26,7 +26,8 @@ TEST(TaskPool, RunsEveryTaskWithAtMostItsThreadsAtOnce) {
       ASSERT_TRUE(pool.spawn([&] {
         const int now = ++running;
         int seen = most.load();
-        while (now > seen && !most.compare_exchange_weak(seen, now)) {}
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
         std::this_thread::sleep_for(1ms);
         --running;
         if (++done == kTasks) all_done.set_value();

@@ -145,8 +145,8 @@ void write_source(std::ostream& out, const std::vector<SourceFile>& files, const
     hashes = "script_hashes";
   }
   out << "}  // namespace\n\nextern const appshell::EmbeddedFiles " << symbol << ";\n"
-      << "const appshell::EmbeddedFiles " << symbol << "{{" << pairs << ", " << entries << ", " << key
-      << "ULL}, " << hashes << "};\n";
+      << "const appshell::EmbeddedFiles " << symbol << "{{" << pairs << ", " << entries << ", " << key << "ULL}, "
+      << hashes << "};\n";
 }
 
 }  // namespace

@@ -32,8 +32,7 @@ std::optional<appshell::WindowIcon> load_window_icon(std::string_view png) {
   std::optional<appshell::WindowIcon> icon;
   if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(png.data()), png.size(), nullptr) &&
       gdk_pixbuf_loader_close(loader, nullptr)) {
-    if (GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader);
-        image && gdk_pixbuf_get_bits_per_sample(image) == 8)
+    if (GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(loader); image && gdk_pixbuf_get_bits_per_sample(image) == 8)
       icon = pack_icon_pixels(gdk_pixbuf_read_pixels(image), gdk_pixbuf_get_width(image), gdk_pixbuf_get_height(image),
                               gdk_pixbuf_get_rowstride(image), gdk_pixbuf_get_n_channels(image));
   } else {

@@ -16,10 +16,8 @@ std::string desktop_adaptation_script() {
   if (origin.ends_with('/')) origin.remove_suffix(1);
   const std::string open_url = appshell::builtin_command_name(appshell::kUrlOpenerGroup, appshell::kOpenUrlCommand);
   const std::pair<std::string_view, std::string_view> marks[] = {
-      {"@PORTAL_ORIGIN@", origin},
-      {"@BRIDGE_FUNCTION@", appshell::kBridgeFunction},
-      {"@OPEN_URL_COMMAND@", open_url},
-      {"@VERSION@", kVersion},
+      {"@PORTAL_ORIGIN@", origin},      {"@BRIDGE_FUNCTION@", appshell::kBridgeFunction},
+      {"@OPEN_URL_COMMAND@", open_url}, {"@VERSION@", kVersion},
       {"@EDITION@", kEdition},
   };
   std::string script(DESKTOP_ADAPTATION_JS);

@@ -10,9 +10,7 @@ constexpr std::string_view kCommand = "bw_fetch";
 constexpr std::string_view kNotAllowed = "nicht erlaubt";
 }  // namespace
 
-bool is_portal_url(std::string_view url, std::string_view portal_base_url) {
-  return url.starts_with(portal_base_url);
-}
+bool is_portal_url(std::string_view url, std::string_view portal_base_url) { return url.starts_with(portal_base_url); }
 
 void bw_fetch(appshell::CommandRequest request) { bw_fetch(std::move(request), PORTAL_BASE_URL); }
 

@@ -16,7 +16,8 @@ void prefer_huge_pages(std::string& buffer) {
   const auto start = reinterpret_cast<std::uintptr_t>(buffer.data());
   const std::uintptr_t end = start + buffer.capacity();
   const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
-  if (end > aligned + kHugePage) madvise(reinterpret_cast<void*>(aligned), (end - aligned) & ~(kHugePage - 1), MADV_HUGEPAGE);
+  if (end > aligned + kHugePage)
+    madvise(reinterpret_cast<void*>(aligned), (end - aligned) & ~(kHugePage - 1), MADV_HUGEPAGE);
 }
 
 BodySink::BodySink(Encoding encoding, std::size_t expected_size) : encoding_(encoding) {

@@ -22,15 +22,11 @@ std::string_view failure_name(PortalFailure kind) {
 PortalFailure failure_from_curl(CURLcode code) {
   switch (code) {
     case CURLE_URL_MALFORMAT:
-    case CURLE_UNSUPPORTED_PROTOCOL:
-      return PortalFailure::invalid_url;
+    case CURLE_UNSUPPORTED_PROTOCOL: return PortalFailure::invalid_url;
     case CURLE_COULDNT_RESOLVE_HOST:
-    case CURLE_COULDNT_RESOLVE_PROXY:
-      return PortalFailure::name_resolution;
-    case CURLE_COULDNT_CONNECT:
-      return PortalFailure::connect;
-    case CURLE_OPERATION_TIMEDOUT:
-      return PortalFailure::timeout;
+    case CURLE_COULDNT_RESOLVE_PROXY: return PortalFailure::name_resolution;
+    case CURLE_COULDNT_CONNECT: return PortalFailure::connect;
+    case CURLE_OPERATION_TIMEDOUT: return PortalFailure::timeout;
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
@@ -44,25 +40,20 @@ PortalFailure failure_from_curl(CURLcode code) {
     case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
-    case CURLE_SSL_CLIENTCERT:
-      return PortalFailure::tls;
+    case CURLE_SSL_CLIENTCERT: return PortalFailure::tls;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
     case CURLE_PARTIAL_FILE:
     case CURLE_GOT_NOTHING:
     case CURLE_READ_ERROR:
-    case CURLE_WRITE_ERROR:
-      return PortalFailure::io;
+    case CURLE_WRITE_ERROR: return PortalFailure::io;
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_HTTP2:
     case CURLE_HTTP2_STREAM:
     case CURLE_HTTP3:
-    case CURLE_BAD_CONTENT_ENCODING:
-      return PortalFailure::protocol;
-    case CURLE_TOO_MANY_REDIRECTS:
-      return PortalFailure::too_many_redirects;
-    default:
-      return PortalFailure::request;
+    case CURLE_BAD_CONTENT_ENCODING: return PortalFailure::protocol;
+    case CURLE_TOO_MANY_REDIRECTS: return PortalFailure::too_many_redirects;
+    default: return PortalFailure::request;
   }
 }
 

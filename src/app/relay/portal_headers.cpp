@@ -24,16 +24,14 @@ std::string ascii_lower(std::string_view text) {
 }
 
 bool ascii_iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return lower(x) == lower(y);
-         });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view trim_blanks(std::string_view text) {
   while (!text.empty() && (is_blank(text.front()) || text.front() == '\r' || text.front() == '\n'))
     text.remove_prefix(1);
-  while (!text.empty() && (is_blank(text.back()) || text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
+  while (!text.empty() && (is_blank(text.back()) || text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
   return text;
 }
 
@@ -42,12 +40,12 @@ bool is_http_token(std::string_view text) {
 }
 
 bool is_plain_header_value(std::string_view value) {
-  return std::all_of(value.begin(), value.end(),
-                     [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
+  return std::all_of(value.begin(), value.end(), [](unsigned char c) { return c == '\t' || (c >= 0x20 && c <= 0x7e); });
 }
 
 const HeaderField* find_header(const HeaderFields& fields, std::string_view name) {
-  auto it = std::find_if(fields.begin(), fields.end(), [&](const HeaderField& f) { return ascii_iequals(f.name, name); });
+  auto it =
+      std::find_if(fields.begin(), fields.end(), [&](const HeaderField& f) { return ascii_iequals(f.name, name); });
   return it == fields.end() ? nullptr : &*it;
 }
 

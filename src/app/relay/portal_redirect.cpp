@@ -37,14 +37,12 @@ std::optional<std::string> follow_up_method(std::uint16_t status, const std::str
   switch (status) {
     case 301:
     case 302:
-    case 303:
-      return is_one_of(method, {"GET", "HEAD"}) ? method : "GET";
+    case 303: return is_one_of(method, {"GET", "HEAD"}) ? method : "GET";
     case 307:
     case 308:
       if (is_one_of(method, {"GET", "HEAD", "OPTIONS", "TRACE"})) return method;
       return std::nullopt;
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

@@ -105,14 +105,11 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   auto& transfer = *static_cast<Transfer*>(user);
   if (!transfer.sink) transfer.start_body(true);
   switch (transfer.sink->accept(std::string_view(data, size * count))) {
-    case BodySink::Accepted::more:
-      return size * count;
+    case BodySink::Accepted::more: return size * count;
     case BodySink::Accepted::enough:
       transfer.body_enough = true;
       return 0;  // stops the transfer; what lies beyond the limit is not read
-    case BodySink::Accepted::broken:
-      transfer.body_error = transfer.sink->error();
-      return 0;
+    case BodySink::Accepted::broken: transfer.body_error = transfer.sink->error(); return 0;
   }
   return 0;
 }

@@ -43,24 +43,23 @@ void encode_groups_scalar(const unsigned char* src, std::size_t groups, char* ds
 // SIMD form (pshufb to spread the groups, two multiplies to place the 6-bit indices, a 16-entry offset lookup).
 // Returns the groups it encoded; it reads 4 bytes past the last group, so it stops while those are still in `src`.
 __attribute__((target("avx2"))) std::size_t encode_groups_avx2(const unsigned char* src, std::size_t groups,
-                                                              char* dst) {
+                                                               char* dst) {
   const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10,  //
                                           1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
   // Added to an index by its class: a-z (0), 0-9 (1 to 10), "+" (11), "/" (12), A-Z (13).
-  const __m256i offsets = _mm256_setr_epi8(
-      'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-      '+' - 62, '/' - 63, 'A', 0, 0,  //
-      'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
-      '+' - 62, '/' - 63, 'A', 0, 0);
+  const __m256i offsets = _mm256_setr_epi8('a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                           '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0,  //
+                                           'a' - 26, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52, '0' - 52,
+                                           '0' - 52, '0' - 52, '0' - 52, '0' - 52, '+' - 62, '/' - 63, 'A', 0, 0);
   std::size_t done = 0;
   for (; groups - done >= 10; done += 8, src += 24, dst += 32) {
     const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
     const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 12));
     const __m256i in = _mm256_shuffle_epi8(_mm256_set_m128i(high, low), spread);
-    const __m256i upper = _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0fc0fc00)),
-                                             _mm256_set1_epi32(0x04000040));
-    const __m256i lower = _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003f03f0)),
-                                             _mm256_set1_epi32(0x01000010));
+    const __m256i upper =
+        _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0fc0fc00)), _mm256_set1_epi32(0x04000040));
+    const __m256i lower =
+        _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003f03f0)), _mm256_set1_epi32(0x01000010));
     const __m256i indices = _mm256_or_si256(upper, lower);
     __m256i classes = _mm256_subs_epu8(indices, _mm256_set1_epi8(51));
     const __m256i letters_upper = _mm256_cmpgt_epi8(_mm256_set1_epi8(26), indices);
@@ -124,7 +123,8 @@ void Base64Encoder::append(std::string& out, std::string_view bytes) {
 
 void Base64Encoder::finish(std::string& out) {
   if (waiting_count_ == 0) return;
-  const std::uint32_t v = (std::uint32_t{waiting_[0]} << 16) | (waiting_count_ == 2 ? std::uint32_t{waiting_[1]} << 8 : 0);
+  const std::uint32_t v =
+      (std::uint32_t{waiting_[0]} << 16) | (waiting_count_ == 2 ? std::uint32_t{waiting_[1]} << 8 : 0);
   const char tail[4] = {kAlphabet[v >> 18], kAlphabet[(v >> 12) & 0x3f],
                         waiting_count_ == 2 ? kAlphabet[(v >> 6) & 0x3f] : '=', '='};
   out.append(tail, 4);

@@ -36,7 +36,9 @@ appshell::AppContext build_context_on_startup_thread() {
   pthread_t thread;
   const int error = pthread_create(&thread, &attributes, startup_thread, &task);
   pthread_attr_destroy(&attributes);
-  if (error != 0) appshell::fail_fast(std::string("no start-up thread with an 8 MiB stack could be created: ") + std::strerror(error));
+  if (error != 0)
+    appshell::fail_fast(std::string("no start-up thread with an 8 MiB stack could be created: ") +
+                        std::strerror(error));
   pthread_join(thread, nullptr);
   return std::move(*task.slot);
 }

@@ -27,7 +27,8 @@ class PendingReply {
     JSCContext* context = context_;
     const bool answered = answered_;
     run_on_main([reply, context, answered] {
-      if (!answered) webkit_script_message_reply_return_error_message(reply, "bridge: the command ended without an answer");
+      if (!answered)
+        webkit_script_message_reply_return_error_message(reply, "bridge: the command ended without an answer");
       webkit_script_message_reply_unref(reply);
       g_object_unref(context);
     });
@@ -42,8 +43,8 @@ class PendingReply {
     }
     // Replies can be tens of megabytes: the bytes are handed over, not copied.
     auto* owned = new std::string(std::move(text));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
     JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
@@ -112,8 +113,9 @@ void attach_bridge(WebKitUserContentManager* manager, BridgeEndpoint endpoint) {
   // Shared with the reads and parses still under way when the web view goes.
   auto* attached = new Endpoint(std::make_shared<const BridgeEndpoint>(std::move(endpoint)));
   const std::string signal = "script-message-with-reply-received::" + handler;
-  g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(on_message), attached,
-                        [](gpointer data, GClosure*) { delete static_cast<Endpoint*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      manager, signal.c_str(), G_CALLBACK(on_message), attached,
+      [](gpointer data, GClosure*) { delete static_cast<Endpoint*>(data); }, GConnectFlags{});
 }
 
 }  // namespace appshell

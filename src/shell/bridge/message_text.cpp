@@ -86,9 +86,9 @@ class MessageRead {
  private:
   std::optional<std::size_t> slice_end() const {
     if (length_ - next_ <= kSliceUnits) return length_;
-    const double end = number_of(jsc_value_object_invoke_method(helpers_, "sliceEnd", JSC_TYPE_VALUE, message_,
-                                                                G_TYPE_DOUBLE, double(next_), G_TYPE_DOUBLE,
-                                                                double(kSliceUnits), G_TYPE_NONE));
+    const double end =
+        number_of(jsc_value_object_invoke_method(helpers_, "sliceEnd", JSC_TYPE_VALUE, message_, G_TYPE_DOUBLE,
+                                                 double(next_), G_TYPE_DOUBLE, double(kSliceUnits), G_TYPE_NONE));
     if (end > double(next_) && end <= double(length_) && end == std::floor(end)) return static_cast<std::size_t>(end);
     return std::nullopt;
   }

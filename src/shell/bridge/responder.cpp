@@ -21,9 +21,7 @@ void Responder::reject(std::string error_text) const {
 
 bool Responder::settled() const { return state_->settled.load(); }
 
-std::string command_not_found_text(std::string_view name) {
-  return "command " + std::string(name) + " not found";
-}
+std::string command_not_found_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
 
 std::string command_refused_text(std::string_view name) {
   return "command " + std::string(name) + " not allowed by the permission set";

@@ -53,12 +53,9 @@ std::optional<std::string> claim_free_download_name(std::string_view name,
   for (unsigned number = 0; number <= kMaxDownloadNumber; ++number) {
     std::string candidate = numbered_download_name(name, number);
     switch (claim(candidate)) {
-      case NameClaim::claimed:
-        return candidate;
-      case NameClaim::failed:
-        return std::nullopt;
-      case NameClaim::taken:
-        break;
+      case NameClaim::claimed: return candidate;
+      case NameClaim::failed: return std::nullopt;
+      case NameClaim::taken: break;
     }
   }
   return std::nullopt;

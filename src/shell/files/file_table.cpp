@@ -1,9 +1,9 @@
 #include "appshell/file_table.h"
 
+#include <brotli/decode.h>
+
 #include <algorithm>
 #include <numeric>
-
-#include <brotli/decode.h>
 
 #include "appshell/siphash.h"
 
@@ -16,8 +16,7 @@ constexpr std::size_t kEntriesPerPair = 5;
 
 PathHash hash_path(std::uint64_t key, std::string_view path) {
   const Hash128 h = siphash13_128(0, key, path);
-  return {static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1),
-          static_cast<std::uint32_t>(h.h2)};
+  return {static_cast<std::uint32_t>(h.h1 >> 32), static_cast<std::uint32_t>(h.h1), static_cast<std::uint32_t>(h.h2)};
 }
 
 std::uint32_t displaced_index(const PathHash& hash, DisplacementPair pair, std::uint32_t entry_count) {
@@ -37,9 +36,9 @@ const EmbeddedFile* find_file(const FileTable& table, std::string_view path) {
 std::optional<std::string> decompress_file(const EmbeddedFile& file) {
   std::string out(file.size, '\0');
   std::size_t decoded = out.size();
-  const auto result = BrotliDecoderDecompress(file.compressed.size(),
-                                              reinterpret_cast<const std::uint8_t*>(file.compressed.data()),
-                                              &decoded, reinterpret_cast<std::uint8_t*>(out.data()));
+  const auto result =
+      BrotliDecoderDecompress(file.compressed.size(), reinterpret_cast<const std::uint8_t*>(file.compressed.data()),
+                              &decoded, reinterpret_cast<std::uint8_t*>(out.data()));
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != file.size) return std::nullopt;
   return out;
 }

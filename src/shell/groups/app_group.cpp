@@ -54,7 +54,8 @@ void set_app_theme(GroupServices&, CommandRequest& request) {
   if (!theme) return request.responder.reject(theme.error());
   const std::optional<std::string>& value = theme.value();
   if (value && *value != "light" && *value != "dark")
-    return request.responder.reject("command " + request.name + ": argument 'theme': expected \"light\", \"dark\" or null");
+    return request.responder.reject("command " + request.name +
+                                    ": argument 'theme': expected \"light\", \"dark\" or null");
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", value && *value == "dark", nullptr);
   answer(request, json());
 }
@@ -62,24 +63,25 @@ void set_app_theme(GroupServices&, CommandRequest& request) {
 }  // namespace
 
 std::unique_ptr<TableCommandGroup> make_app_group(const std::shared_ptr<GroupServices>& services) {
-  return std::make_unique<TableCommandGroup>("app", CommandTable{
-      {"name", with(services, name)},
-      {"version", with(services, version)},
-      {"identifier", with(services, identifier)},
-      {"shell_version", with(services, shell_version)},
-      {"bundle_type", with(services, bundle_type)},
-      {"supports_multiple_windows", with(services, supports_multiple_windows)},
-      {"register_listener", with(services, register_listener)},
-      {"remove_listener", with(services, remove_listener)},
-      {"show", with(services, show)},
-      {"hide", with(services, hide)},
-      {"exit", with(services, exit_app)},
-      {"set_app_theme", with(services, set_app_theme)},
-      {"set_dock_visibility", unsupported("there is no dock")},
-      {"default_window_icon", unsupported("windows take their icon from the icon theme by name")},
-      {"fetch_data_store_identifiers", unsupported("the web view has one data store per profile folder")},
-      {"remove_data_store", unsupported("the web view has one data store per profile folder")},
-  });
+  return std::make_unique<TableCommandGroup>(
+      "app", CommandTable{
+                 {"name", with(services, name)},
+                 {"version", with(services, version)},
+                 {"identifier", with(services, identifier)},
+                 {"shell_version", with(services, shell_version)},
+                 {"bundle_type", with(services, bundle_type)},
+                 {"supports_multiple_windows", with(services, supports_multiple_windows)},
+                 {"register_listener", with(services, register_listener)},
+                 {"remove_listener", with(services, remove_listener)},
+                 {"show", with(services, show)},
+                 {"hide", with(services, hide)},
+                 {"exit", with(services, exit_app)},
+                 {"set_app_theme", with(services, set_app_theme)},
+                 {"set_dock_visibility", unsupported("there is no dock")},
+                 {"default_window_icon", unsupported("windows take their icon from the icon theme by name")},
+                 {"fetch_data_store_identifiers", unsupported("the web view has one data store per profile folder")},
+                 {"remove_data_store", unsupported("the web view has one data store per profile folder")},
+             });
 }
 
 }  // namespace appshell

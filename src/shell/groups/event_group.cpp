@@ -31,9 +31,9 @@ void emit_event(GroupServices& services, CommandRequest& request, bool to_target
     target = label.value();
   }
   json payload = request.args.value("payload", json());
-  deliver_events(services.shell, services.events.route(event.value(), payload, event_targets(services.shell),
-                                                        target ? std::optional<std::string_view>(*target)
-                                                               : std::nullopt));
+  deliver_events(services.shell,
+                 services.events.route(event.value(), payload, event_targets(services.shell),
+                                       target ? std::optional<std::string_view>(*target) : std::nullopt));
   answer(request, json());
 }
 
@@ -68,17 +68,17 @@ void deliver_events(ShellAccess& shell, const std::vector<EventDelivery>& delive
   for (const WebviewHandle& view : shell.webviews())
     for (const EventDelivery& delivery : deliveries)
       if (delivery.webview_label == view.label && view.view)
-        webkit_web_view_evaluate_javascript(view.view, delivery.script.c_str(), -1, nullptr, nullptr, nullptr,
-                                            nullptr, nullptr);
+        webkit_web_view_evaluate_javascript(view.view, delivery.script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                            nullptr);
 }
 
 std::unique_ptr<TableCommandGroup> make_event_group(const std::shared_ptr<GroupServices>& services) {
   return std::make_unique<TableCommandGroup>("event", CommandTable{
-      {"listen", with(services, listen)},
-      {"unlisten", with(services, unlisten)},
-      {"emit", with(services, emit)},
-      {"emit_to", with(services, emit_to)},
-  });
+                                                          {"listen", with(services, listen)},
+                                                          {"unlisten", with(services, unlisten)},
+                                                          {"emit", with(services, emit)},
+                                                          {"emit_to", with(services, emit_to)},
+                                                      });
 }
 
 }  // namespace appshell

@@ -45,14 +45,13 @@ Result<std::int64_t> arg_integer(const nlohmann::json& args, std::string_view ke
     return R::failure(arg_error_text(key, command, std::string("expected an integer, got ") + value->type_name()));
   double number = value->get<double>();
   if (std::trunc(number) != number || number < static_cast<double>(min) || number > static_cast<double>(max))
-    return R::failure(arg_error_text(key, command,
-                                     "expected an integer from " + std::to_string(min) + " to " + std::to_string(max)));
+    return R::failure(
+        arg_error_text(key, command, "expected an integer from " + std::to_string(min) + " to " + std::to_string(max)));
   return static_cast<std::int64_t>(number);
 }
 
 Result<std::optional<std::int64_t>> arg_optional_integer(const nlohmann::json& args, std::string_view key,
-                                                         std::string_view command, std::int64_t min,
-                                                         std::int64_t max) {
+                                                         std::string_view command, std::int64_t min, std::int64_t max) {
   using R = Result<std::optional<std::int64_t>>;
   const nlohmann::json* value = member(args, key);
   if (!value || value->is_null()) return std::optional<std::int64_t>();

@@ -20,8 +20,7 @@ Result<double> arg_number(const nlohmann::json& args, std::string_view key, std:
 Result<bool> arg_bool(const nlohmann::json& args, std::string_view key, std::string_view command);
 // Absent or null gives no value.
 Result<std::optional<std::int64_t>> arg_optional_integer(const nlohmann::json& args, std::string_view key,
-                                                         std::string_view command, std::int64_t min,
-                                                         std::int64_t max);
+                                                         std::string_view command, std::int64_t min, std::int64_t max);
 Result<nlohmann::json> arg_member(const nlohmann::json& args, std::string_view key, std::string_view command,
                                   nlohmann::json::value_t type);
 // Absent or null gives nullptr; otherwise the member of `args`, which must be of `type`.

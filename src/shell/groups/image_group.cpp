@@ -66,19 +66,16 @@ void run_image_work(const CommandRequest& request, std::function<void()> work) {
 void from_bytes(GroupServices& services, CommandRequest& request) {
   auto bytes = arg_bytes(request.args, "bytes", request.name);
   if (!bytes) return request.responder.reject(bytes.error());
-  run_image_work(request, [services = services.shared_from_this(), request, owner = services.page_of(request.origin),
-                           bytes = std::move(bytes.value())] {
-    answer_image(*services, request, owner, decode_image(bytes));
-  });
+  run_image_work(request,
+                 [services = services.shared_from_this(), request, owner = services.page_of(request.origin),
+                  bytes = std::move(bytes.value())] { answer_image(*services, request, owner, decode_image(bytes)); });
 }
 
 void from_path(GroupServices& services, CommandRequest& request) {
   auto path = arg_string(request.args, "path", request.name);
   if (!path) return request.responder.reject(path.error());
   run_image_work(request, [services = services.shared_from_this(), request, owner = services.page_of(request.origin),
-                           path = path.value()] {
-    answer_image(*services, request, owner, load_image_file(path));
-  });
+                           path = path.value()] { answer_image(*services, request, owner, load_image_file(path)); });
 }
 
 void rgba(GroupServices& services, CommandRequest& request) {
@@ -108,12 +105,12 @@ void close_resource(GroupServices& services, CommandRequest& request) {
 
 std::unique_ptr<TableCommandGroup> make_image_group(const std::shared_ptr<GroupServices>& services) {
   return std::make_unique<TableCommandGroup>("image", CommandTable{
-      {"new", with(services, create)},
-      {"from_bytes", with(services, from_bytes)},
-      {"from_path", with(services, from_path)},
-      {"rgba", with(services, rgba)},
-      {"size", with(services, size)},
-  });
+                                                          {"new", with(services, create)},
+                                                          {"from_bytes", with(services, from_bytes)},
+                                                          {"from_path", with(services, from_path)},
+                                                          {"rgba", with(services, rgba)},
+                                                          {"size", with(services, size)},
+                                                      });
 }
 
 std::unique_ptr<TableCommandGroup> make_resources_group(const std::shared_ptr<GroupServices>& services) {

@@ -29,12 +29,14 @@ GIcon* icon_of(const Image& image) {
 
 void add_action(GSimpleActionGroup* actions, const std::shared_ptr<MenuItem>& item, const MenuActivated& on_activated) {
   std::string name = "i" + std::to_string(item->rid);
-  GSimpleAction* action = item->type == MenuItem::Kind::check
-                              ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(item->checked))
-                              : g_simple_action_new(name.c_str(), nullptr);
+  GSimpleAction* action =
+      item->type == MenuItem::Kind::check
+          ? g_simple_action_new_stateful(name.c_str(), nullptr, g_variant_new_boolean(item->checked))
+          : g_simple_action_new(name.c_str(), nullptr);
   g_simple_action_set_enabled(action, item->enabled);
-  g_signal_connect_data(action, "activate", G_CALLBACK(activated), new Activation{item, on_activated},
-                        [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); }, GConnectFlags(0));
+  g_signal_connect_data(
+      action, "activate", G_CALLBACK(activated), new Activation{item, on_activated},
+      [](gpointer data, GClosure*) { delete static_cast<Activation*>(data); }, GConnectFlags(0));
   g_action_map_add_action(G_ACTION_MAP(actions), G_ACTION(action));
   g_object_unref(action);
 }
@@ -46,7 +48,8 @@ GMenu* build(const MenuItem& menu, const std::string& prefix, GSimpleActionGroup
   GMenu* whole = g_menu_new();
   GMenu* section = g_menu_new();
   auto close_section = [&] {
-    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0) g_menu_append_section(whole, nullptr, G_MENU_MODEL(section));
+    if (g_menu_model_get_n_items(G_MENU_MODEL(section)) > 0)
+      g_menu_append_section(whole, nullptr, G_MENU_MODEL(section));
     g_object_unref(section);
     section = g_menu_new();
   };
@@ -64,8 +67,7 @@ GMenu* build(const MenuItem& menu, const std::string& prefix, GSimpleActionGroup
       add_action(actions, child, on_activated);
       std::string action = prefix + "i" + std::to_string(child->rid);
       entry = g_menu_item_new(child->text.c_str(), action.c_str());
-      if (!child->accelerator.empty())
-        g_menu_item_set_attribute(entry, "accel", "s", child->accelerator.c_str());
+      if (!child->accelerator.empty()) g_menu_item_set_attribute(entry, "accel", "s", child->accelerator.c_str());
     }
     if (child->icon) {
       GIcon* icon = icon_of(*child->icon);

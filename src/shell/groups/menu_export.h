@@ -14,7 +14,7 @@ using MenuActivated = std::function<void(const std::shared_ptr<MenuItem>& item)>
 
 // A GTK menu model of `menu` with one action per item, named "<action_prefix>i<rid>".
 struct ExportedMenu {
-  GMenuModel* model = nullptr;           // owned
+  GMenuModel* model = nullptr;            // owned
   GSimpleActionGroup* actions = nullptr;  // owned
   ~ExportedMenu();
 };

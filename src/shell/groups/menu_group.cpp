@@ -55,9 +55,12 @@ WebKitWebView* focused_webview(ShellAccess& shell) {
 
 void run_native(ShellAccess& shell, NativeAction action) {
   static const std::map<NativeAction, const char*> editing = {
-      {NativeAction::undo, WEBKIT_EDITING_COMMAND_UNDO},   {NativeAction::redo, WEBKIT_EDITING_COMMAND_REDO},
-      {NativeAction::cut, WEBKIT_EDITING_COMMAND_CUT},     {NativeAction::copy, WEBKIT_EDITING_COMMAND_COPY},
-      {NativeAction::paste, WEBKIT_EDITING_COMMAND_PASTE}, {NativeAction::select_all, WEBKIT_EDITING_COMMAND_SELECT_ALL},
+      {NativeAction::undo, WEBKIT_EDITING_COMMAND_UNDO},
+      {NativeAction::redo, WEBKIT_EDITING_COMMAND_REDO},
+      {NativeAction::cut, WEBKIT_EDITING_COMMAND_CUT},
+      {NativeAction::copy, WEBKIT_EDITING_COMMAND_COPY},
+      {NativeAction::paste, WEBKIT_EDITING_COMMAND_PASTE},
+      {NativeAction::select_all, WEBKIT_EDITING_COMMAND_SELECT_ALL},
   };
   if (action == NativeAction::quit) {
     close_all_windows(shell);
@@ -373,30 +376,31 @@ const char* kMacRole = "that menu role exists only on macOS";
 std::unique_ptr<TableCommandGroup> make_menu_group(const std::shared_ptr<GroupServices>& services) {
   auto state = std::make_shared<MenuState>();
   state->services = services;
-  return std::make_unique<TableCommandGroup>("menu", CommandTable{
-      {"new", on(state, create)},
-      {"create_default", on(state, create_default)},
-      {"append", on(state, append)},
-      {"prepend", on(state, prepend)},
-      {"insert", on(state, insert)},
-      {"remove", on(state, remove)},
-      {"remove_at", on(state, remove_at)},
-      {"items", on(state, items)},
-      {"get", on(state, get)},
-      {"popup", on(state, popup)},
-      {"set_as_app_menu", unsupported("there is no application-wide menu bar here; set a window menu")},
-      {"set_as_window_menu", on(state, set_as_window_menu)},
-      {"set_as_windows_menu", unsupported(kMacRole)},
-      {"set_as_help_menu", unsupported(kMacRole)},
-      {"text", on(state, text)},
-      {"set_text", on(state, set_text)},
-      {"is_enabled", read_field(state, &MenuItem::enabled)},
-      {"set_enabled", set_flag(state, &MenuItem::enabled, "enabled")},
-      {"is_checked", read_field(state, &MenuItem::checked)},
-      {"set_checked", set_flag(state, &MenuItem::checked, "checked")},
-      {"set_accelerator", on(state, set_accelerator)},
-      {"set_icon", on(state, set_icon)},
-  });
+  return std::make_unique<TableCommandGroup>(
+      "menu", CommandTable{
+                  {"new", on(state, create)},
+                  {"create_default", on(state, create_default)},
+                  {"append", on(state, append)},
+                  {"prepend", on(state, prepend)},
+                  {"insert", on(state, insert)},
+                  {"remove", on(state, remove)},
+                  {"remove_at", on(state, remove_at)},
+                  {"items", on(state, items)},
+                  {"get", on(state, get)},
+                  {"popup", on(state, popup)},
+                  {"set_as_app_menu", unsupported("there is no application-wide menu bar here; set a window menu")},
+                  {"set_as_window_menu", on(state, set_as_window_menu)},
+                  {"set_as_windows_menu", unsupported(kMacRole)},
+                  {"set_as_help_menu", unsupported(kMacRole)},
+                  {"text", on(state, text)},
+                  {"set_text", on(state, set_text)},
+                  {"is_enabled", read_field(state, &MenuItem::enabled)},
+                  {"set_enabled", set_flag(state, &MenuItem::enabled, "enabled")},
+                  {"is_checked", read_field(state, &MenuItem::checked)},
+                  {"set_checked", set_flag(state, &MenuItem::checked, "checked")},
+                  {"set_accelerator", on(state, set_accelerator)},
+                  {"set_icon", on(state, set_icon)},
+              });
 }
 
 }  // namespace appshell

@@ -10,9 +10,8 @@ using nlohmann::json;
 using ItemResult = Result<std::shared_ptr<MenuItem>>;
 
 constexpr std::pair<std::string_view, MenuItem::Kind> kKinds[] = {
-    {"menu", MenuItem::Kind::menu},   {"submenu", MenuItem::Kind::submenu},
-    {"normal", MenuItem::Kind::normal}, {"check", MenuItem::Kind::check},
-    {"separator", MenuItem::Kind::separator},
+    {"menu", MenuItem::Kind::menu},   {"submenu", MenuItem::Kind::submenu},     {"normal", MenuItem::Kind::normal},
+    {"check", MenuItem::Kind::check}, {"separator", MenuItem::Kind::separator},
 };
 
 std::shared_ptr<MenuItem> registered(std::shared_ptr<MenuItem> item, MenuMaker& maker) {
@@ -151,8 +150,8 @@ int MenuItem::levels_below() const { return count_levels(*this, children_of); }
 int MenuItem::levels_above() const { return count_levels(*this, parents_of); }
 
 json MenuItem::describe() const {
-  return {{"rid", rid},         {"id", id},           {"kind", menu_kind_name(type)},
-          {"text", text},       {"enabled", enabled}, {"checked", checked}};
+  return {{"rid", rid},   {"id", id},           {"kind", menu_kind_name(type)},
+          {"text", text}, {"enabled", enabled}, {"checked", checked}};
 }
 
 ItemResult build_menu_item(const json& description, MenuMaker& maker, int depth) {
@@ -160,9 +159,10 @@ ItemResult build_menu_item(const json& description, MenuMaker& maker, int depth)
   if (depth >= kMaxMenuDepth) return ItemResult::failure(menu_depth_text());
   auto item = std::make_shared<MenuItem>();
   std::string kind = "normal";
-  for (auto read : {read_text(description, "kind", kind), read_text(description, "id", item->id), read_text(description, "text", item->text),
-                    read_text(description, "accelerator", item->accelerator), read_flag(description, "enabled", item->enabled),
-                    read_flag(description, "checked", item->checked)})
+  for (auto read :
+       {read_text(description, "kind", kind), read_text(description, "id", item->id),
+        read_text(description, "text", item->text), read_text(description, "accelerator", item->accelerator),
+        read_flag(description, "enabled", item->enabled), read_flag(description, "checked", item->checked)})
     if (!read) return ItemResult::failure(read.error());
   auto type = menu_kind(kind);
   if (!type) return ItemResult::failure("unknown menu item kind '" + kind + "'");
@@ -203,16 +203,17 @@ std::shared_ptr<MenuItem> default_menu(std::string_view app_name, MenuMaker& mak
   auto menu = std::make_shared<MenuItem>();
   menu->type = MenuItem::Kind::menu;
   menu->id = "default";
-  menu->insert_children(0, {
-      submenu("app", std::string(app_name), {leaf("quit", "Quit", "<Control>q", NativeAction::quit)}),
-      submenu("edit", "Edit",
-              {leaf("undo", "Undo", "<Control>z", NativeAction::undo),
-               leaf("redo", "Redo", "<Control><Shift>z", NativeAction::redo),
-               leaf("cut", "Cut", "<Control>x", NativeAction::cut),
-               leaf("copy", "Copy", "<Control>c", NativeAction::copy),
-               leaf("paste", "Paste", "<Control>v", NativeAction::paste),
-               leaf("select_all", "Select All", "<Control>a", NativeAction::select_all)}),
-  });
+  menu->insert_children(
+      0, {
+             submenu("app", std::string(app_name), {leaf("quit", "Quit", "<Control>q", NativeAction::quit)}),
+             submenu("edit", "Edit",
+                     {leaf("undo", "Undo", "<Control>z", NativeAction::undo),
+                      leaf("redo", "Redo", "<Control><Shift>z", NativeAction::redo),
+                      leaf("cut", "Cut", "<Control>x", NativeAction::cut),
+                      leaf("copy", "Copy", "<Control>c", NativeAction::copy),
+                      leaf("paste", "Paste", "<Control>v", NativeAction::paste),
+                      leaf("select_all", "Select All", "<Control>a", NativeAction::select_all)}),
+         });
   return registered(menu, maker);
 }
 

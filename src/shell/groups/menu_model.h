@@ -79,8 +79,7 @@ struct MenuMaker {
 // Builds an item from a page's description: {kind, id?, text?, enabled?, checked?, accelerator?, items?}.
 // Children are further descriptions or rids of existing items. Every new item gets a rid in the maker's table.
 // `depth` is the number of menus the description sits in.
-Result<std::shared_ptr<MenuItem>> build_menu_item(const nlohmann::json& description, MenuMaker& maker,
-                                                  int depth = 0);
+Result<std::shared_ptr<MenuItem>> build_menu_item(const nlohmann::json& description, MenuMaker& maker, int depth = 0);
 
 // An existing item named by its resource id, as a JSON number.
 Result<std::shared_ptr<MenuItem>> menu_item_by_rid(const nlohmann::json& rid, const ResourceTable& table);

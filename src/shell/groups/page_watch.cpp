@@ -14,16 +14,17 @@ void GroupServices::watch_page(const std::string& webview_label) {
       std::weak_ptr<GroupServices> services;
       std::string label;
     };
-    g_signal_connect_data(view.view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                            auto* watch = static_cast<Watch*>(data);
-                            if (event != WEBKIT_LOAD_COMMITTED) return;
-                            auto services = watch->services.lock();
-                            if (!services) return;
-                            services->events.forget(watch->label);
-                            services->resources.page_replaced(watch->label);
-                          }),
-                          new Watch{weak_from_this(), webview_label},
-                          [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); }, GConnectFlags(0));
+    g_signal_connect_data(
+        view.view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+          auto* watch = static_cast<Watch*>(data);
+          if (event != WEBKIT_LOAD_COMMITTED) return;
+          auto services = watch->services.lock();
+          if (!services) return;
+          services->events.forget(watch->label);
+          services->resources.page_replaced(watch->label);
+        }),
+        new Watch{weak_from_this(), webview_label}, [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); },
+        GConnectFlags(0));
   }
 }
 

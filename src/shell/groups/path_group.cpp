@@ -80,15 +80,15 @@ void is_absolute(CommandRequest& request) {
 
 std::unique_ptr<TableCommandGroup> make_path_group(const std::shared_ptr<GroupServices>& services) {
   return std::make_unique<TableCommandGroup>("path", CommandTable{
-      {"resolve_directory", with(services, resolve_directory)},
-      {"resolve", resolve},
-      {"normalize", on_path(normalize_of)},
-      {"join", join},
-      {"dirname", on_path(dirname_of)},
-      {"extname", on_path(extname_of)},
-      {"basename", basename},
-      {"is_absolute", is_absolute},
-  });
+                                                         {"resolve_directory", with(services, resolve_directory)},
+                                                         {"resolve", resolve},
+                                                         {"normalize", on_path(normalize_of)},
+                                                         {"join", join},
+                                                         {"dirname", on_path(dirname_of)},
+                                                         {"extname", on_path(extname_of)},
+                                                         {"basename", basename},
+                                                         {"is_absolute", is_absolute},
+                                                     });
 }
 
 }  // namespace appshell

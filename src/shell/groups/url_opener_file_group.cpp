@@ -39,8 +39,8 @@ void open_through_shell(ShellAccess& shell, const CommandRequest& request, const
 void reveal_item(ShellAccess& shell, CommandRequest& request) {
   auto path = existing_absolute_path(request);
   if (!path) return request.responder.reject(path.error());
-  GDBusConnection* bus = g_getenv("DBUS_SESSION_BUS_ADDRESS") ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)
-                                                              : nullptr;
+  GDBusConnection* bus =
+      g_getenv("DBUS_SESSION_BUS_ADDRESS") ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
   if (!bus) {
     char* folder = g_path_get_dirname(path.value().c_str());
     std::string uri = file_uri(folder);
@@ -59,8 +59,8 @@ void reveal_item(ShellAccess& shell, CommandRequest& request) {
   auto* pending = new Pending{shell, request, file_uri(folder)};
   g_free(folder);
   g_dbus_connection_call(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-      "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
+      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
+      g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
@@ -84,10 +84,11 @@ void open(GroupServices& services, CommandRequest& request) { open_path(services
 }  // namespace
 
 std::unique_ptr<TableCommandGroup> make_url_opener_file_group(const std::shared_ptr<GroupServices>& services) {
-  return std::make_unique<TableCommandGroup>(std::string(kUrlOpenerGroup), CommandTable{
-      {std::string(kRevealItemCommand), with(services, reveal)},
-      {std::string(kOpenPathCommand), with(services, open)},
-  });
+  return std::make_unique<TableCommandGroup>(std::string(kUrlOpenerGroup),
+                                             CommandTable{
+                                                 {std::string(kRevealItemCommand), with(services, reveal)},
+                                                 {std::string(kOpenPathCommand), with(services, open)},
+                                             });
 }
 
 }  // namespace appshell

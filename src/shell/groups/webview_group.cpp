@@ -77,7 +77,8 @@ Result<json> show(WebKitWebView* view, const CommandRequest&) {
 Result<json> set_zoom(WebKitWebView* view, const CommandRequest& request) {
   auto zoom = arg_number(request.args, "value", request.name);
   if (!zoom) return Result<json>::failure(zoom.error());
-  if (!(zoom.value() > 0)) return Result<json>::failure("command " + request.name + ": argument 'value': must be above 0");
+  if (!(zoom.value() > 0))
+    return Result<json>::failure("command " + request.name + ": argument 'value': must be above 0");
   webkit_web_view_set_zoom_level(view, zoom.value());
   return json();
 }
@@ -100,8 +101,8 @@ Result<json> set_background_color(WebKitWebView* view, const CommandRequest& req
 void clear_browsing_data(GroupServices& services, CommandRequest& request) {
   auto view = target_webview(services.shell, request);
   if (!view) return request.responder.reject(view.error());
-  WebKitWebsiteDataManager* data = webkit_network_session_get_website_data_manager(
-      webkit_web_view_get_network_session(view.value().view));
+  WebKitWebsiteDataManager* data =
+      webkit_network_session_get_website_data_manager(webkit_web_view_get_network_session(view.value().view));
   auto* pending = new CommandRequest(request);
   webkit_website_data_manager_clear(
       data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
@@ -123,35 +124,39 @@ const char* kFillsWindow = "a web view always fills its window here";
 }  // namespace
 
 std::unique_ptr<TableCommandGroup> make_webview_group(const std::shared_ptr<GroupServices>& services) {
-  return std::make_unique<TableCommandGroup>("webview", CommandTable{
-      {"get_all_webviews", with(services, get_all_webviews)},
-      {"webview_position", on_webview(services, position)},
-      {"webview_size", on_webview(services, size)},
-      {"internal_toggle_devtools", on_webview(services, toggle_devtools)},
-      // Not granted to this app's pages.
-      {"create_webview", unsupported("pages cannot create web views in this shell")},
-      {"create_webview_window", unsupported("pages cannot create windows in this shell")},
-      {"webview_close", unsupported("a web view closes with its window")},
-      {"webview_hide", on_webview(services, hide)},
-      {"webview_show", on_webview(services, show)},
-      {"set_webview_position", unsupported(kFillsWindow)},
-      {"set_webview_size", unsupported(kFillsWindow)},
-      {"set_webview_focus", on_webview(services, [](WebKitWebView* v, const CommandRequest&) -> Result<json> {
-         gtk_widget_grab_focus(GTK_WIDGET(v));
-         return json();
-       })},
-      {"set_webview_zoom", on_webview(services, set_zoom)},
-      {"set_webview_background_color", on_webview(services, set_background_color)},
-      {"set_webview_auto_resize", unsupported(kFillsWindow)},
-      {"reparent", unsupported("a web view stays in the window it was made for")},
-      {"print", on_webview(services, [](WebKitWebView* v, const CommandRequest&) -> Result<json> {
-         WebKitPrintOperation* operation = webkit_print_operation_new(v);
-         webkit_print_operation_run_dialog(operation, GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(v))));
-         g_object_unref(operation);
-         return json();
-       })},
-      {"clear_all_browsing_data", with(services, clear_browsing_data)},
-  });
+  return std::make_unique<TableCommandGroup>(
+      "webview", CommandTable{
+                     {"get_all_webviews", with(services, get_all_webviews)},
+                     {"webview_position", on_webview(services, position)},
+                     {"webview_size", on_webview(services, size)},
+                     {"internal_toggle_devtools", on_webview(services, toggle_devtools)},
+                     // Not granted to this app's pages.
+                     {"create_webview", unsupported("pages cannot create web views in this shell")},
+                     {"create_webview_window", unsupported("pages cannot create windows in this shell")},
+                     {"webview_close", unsupported("a web view closes with its window")},
+                     {"webview_hide", on_webview(services, hide)},
+                     {"webview_show", on_webview(services, show)},
+                     {"set_webview_position", unsupported(kFillsWindow)},
+                     {"set_webview_size", unsupported(kFillsWindow)},
+                     {"set_webview_focus", on_webview(services,
+                                                      [](WebKitWebView* v, const CommandRequest&) -> Result<json> {
+                                                        gtk_widget_grab_focus(GTK_WIDGET(v));
+                                                        return json();
+                                                      })},
+                     {"set_webview_zoom", on_webview(services, set_zoom)},
+                     {"set_webview_background_color", on_webview(services, set_background_color)},
+                     {"set_webview_auto_resize", unsupported(kFillsWindow)},
+                     {"reparent", unsupported("a web view stays in the window it was made for")},
+                     {"print", on_webview(services,
+                                          [](WebKitWebView* v, const CommandRequest&) -> Result<json> {
+                                            WebKitPrintOperation* operation = webkit_print_operation_new(v);
+                                            webkit_print_operation_run_dialog(
+                                                operation, GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(v))));
+                                            g_object_unref(operation);
+                                            return json();
+                                          })},
+                     {"clear_all_browsing_data", with(services, clear_browsing_data)},
+                 });
 }
 
 }  // namespace appshell

@@ -29,8 +29,8 @@ std::vector<std::string> net_wm_state(GdkSurface* surface) {
   unsigned long count = 0, rest = 0;
   unsigned char* data = nullptr;
   if (XGetWindowProperty(xdisplay, gdk_x11_surface_get_xid(surface),
-                         gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE"), 0, 64, False, XA_ATOM,
-                         &type, &format, &count, &rest, &data) == Success &&
+                         gdk_x11_get_xatom_by_name_for_display(display, "_NET_WM_STATE"), 0, 64, False, XA_ATOM, &type,
+                         &format, &count, &rest, &data) == Success &&
       data && type == XA_ATOM && format == 32) {
     const Atom* atoms = reinterpret_cast<const Atom*>(data);
     for (unsigned long i = 0; i < count; ++i) names.push_back(gdk_x11_get_xatom_name_for_display(display, atoms[i]));
@@ -62,8 +62,7 @@ Result<Point> outer_position(GtkWindow* window) {
   Display* xdisplay = gdk_x11_display_get_xdisplay(gdk_surface_get_display(surface));
   int x = 0, y = 0;
   Window child;
-  XTranslateCoordinates(xdisplay, gdk_x11_surface_get_xid(surface), DefaultRootWindow(xdisplay), 0, 0, &x, &y,
-                        &child);
+  XTranslateCoordinates(xdisplay, gdk_x11_surface_get_xid(surface), DefaultRootWindow(xdisplay), 0, 0, &x, &y, &child);
   // The surface may carry a drawn shadow around the window proper.
   double shadow_x = 0, shadow_y = 0;
   gtk_native_get_surface_transform(GTK_NATIVE(window), &shadow_x, &shadow_y);
@@ -116,8 +115,8 @@ Result<bool> is_always_on_top(GtkWindow* window) {
 std::string theme() {
   gboolean prefer_dark = false;
   g_autofree char* name = nullptr;
-  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
-               &name, nullptr);
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
+               nullptr);
   std::string theme_name = name ? name : "";
   std::transform(theme_name.begin(), theme_name.end(), theme_name.begin(), ::tolower);
   return prefer_dark || theme_name.ends_with("dark") ? "dark" : "light";
@@ -180,7 +179,8 @@ json monitor_at(int x, int y) {
 
 Result<Point> cursor_position() {
   GdkDisplay* display = gdk_display_get_default();
-  if (!GDK_IS_X11_DISPLAY(display)) return Result<Point>::failure("the cursor position is only known on an X11 display");
+  if (!GDK_IS_X11_DISPLAY(display))
+    return Result<Point>::failure("the cursor position is only known on an X11 display");
   Display* xdisplay = gdk_x11_display_get_xdisplay(display);
   Window root, child;
   int root_x = 0, root_y = 0, x = 0, y = 0;

@@ -5,8 +5,8 @@ namespace {
 
 // true: in the group's default set.
 constexpr CatalogueCommand kPath[] = {
-    {"resolve_directory", true}, {"resolve", true}, {"normalize", true},   {"join", true},
-    {"dirname", true},           {"extname", true}, {"basename", true},    {"is_absolute", true},
+    {"resolve_directory", true}, {"resolve", true}, {"normalize", true}, {"join", true},
+    {"dirname", true},           {"extname", true}, {"basename", true},  {"is_absolute", true},
 };
 
 constexpr CatalogueCommand kEvent[] = {
@@ -150,13 +150,27 @@ constexpr CatalogueCommand kResources[] = {
 };
 
 constexpr CatalogueCommand kMenu[] = {
-    {"new", true},          {"create_default", true},     {"append", true},
-    {"prepend", true},      {"insert", true},             {"remove", true},
-    {"remove_at", true},    {"items", true},              {"get", true},
-    {"popup", true},        {"set_as_app_menu", true},    {"set_as_window_menu", true},
-    {"set_as_windows_menu", true}, {"set_as_help_menu", true}, {"text", true},
-    {"set_text", true},     {"is_enabled", true},         {"set_enabled", true},
-    {"is_checked", true},   {"set_checked", true},        {"set_accelerator", true},
+    {"new", true},
+    {"create_default", true},
+    {"append", true},
+    {"prepend", true},
+    {"insert", true},
+    {"remove", true},
+    {"remove_at", true},
+    {"items", true},
+    {"get", true},
+    {"popup", true},
+    {"set_as_app_menu", true},
+    {"set_as_window_menu", true},
+    {"set_as_windows_menu", true},
+    {"set_as_help_menu", true},
+    {"text", true},
+    {"set_text", true},
+    {"is_enabled", true},
+    {"set_enabled", true},
+    {"is_checked", true},
+    {"set_checked", true},
+    {"set_accelerator", true},
     {"set_icon", true},
 };
 
@@ -176,8 +190,8 @@ constexpr CatalogueCommand kTray[] = {
 };
 
 constexpr CatalogueGroup kGroups[] = {
-    {"path", kPath}, {"event", kEvent}, {"window", kWindow}, {"webview", kWebview},     {"app", kApp},
-    {"image", kImage}, {"resources", kResources}, {"menu", kMenu}, {"tray", kTray},
+    {"path", kPath},   {"event", kEvent},         {"window", kWindow}, {"webview", kWebview}, {"app", kApp},
+    {"image", kImage}, {"resources", kResources}, {"menu", kMenu},     {"tray", kTray},
 };
 
 }  // namespace

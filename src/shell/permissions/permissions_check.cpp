@@ -16,9 +16,8 @@ bool any_matches(const std::vector<std::string>& patterns, std::string_view labe
 }
 
 bool grant_fits(const Grant& grant, const CommandOrigin& origin) {
-  return context_fits(grant.context, origin) &&
-         (any_matches(grant.webview_patterns, origin.webview_label) ||
-          any_matches(grant.window_patterns, origin.window_label));
+  return context_fits(grant.context, origin) && (any_matches(grant.webview_patterns, origin.webview_label) ||
+                                                 any_matches(grant.window_patterns, origin.window_label));
 }
 
 bool any_grant_fits(const std::map<std::string, std::vector<Grant>>& table, std::string_view name,

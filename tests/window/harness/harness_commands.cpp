@@ -12,9 +12,13 @@ using nlohmann::json;
 
 constexpr const char* kMainLabel = "main";
 
-void answer(const json& id, json value) { ControlChannel::send({{"id", id}, {"ok", true}, {"value", std::move(value)}}); }
+void answer(const json& id, json value) {
+  ControlChannel::send({{"id", id}, {"ok", true}, {"value", std::move(value)}});
+}
 
-void fail(const json& id, const std::string& error) { ControlChannel::send({{"id", id}, {"ok", false}, {"error", error}}); }
+void fail(const json& id, const std::string& error) {
+  ControlChannel::send({{"id", id}, {"ok", false}, {"error", error}});
+}
 
 // An async step that gave nothing: the error's text, or `fallback` when there is none.
 void fail_with(const json& id, GError*& error, const char* fallback) {
@@ -34,7 +38,8 @@ void evaluate(WebKitWebView* view, const json& id, const std::string& body) {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
         GError* error = nullptr;
-        JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        JSCValue* value =
+            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
         if (!value) return fail_with(pending->id, error, "evaluation failed");
         json parsed = nullptr;
         if (!jsc_value_is_undefined(value)) {
@@ -63,7 +68,8 @@ json window_state(GtkWindow* window, WebKitWebView* view) {
                 {"uri", webkit_web_view_get_uri(view) ? webkit_web_view_get_uri(view) : ""},
                 {"xid", nullptr}};
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window));
-  if (surface && GDK_IS_X11_SURFACE(surface)) state["xid"] = static_cast<unsigned long>(gdk_x11_surface_get_xid(surface));
+  if (surface && GDK_IS_X11_SURFACE(surface))
+    state["xid"] = static_cast<unsigned long>(gdk_x11_surface_get_xid(surface));
   return state;
 }
 
@@ -146,7 +152,8 @@ void handle_harness_request(appshell::App& app, const json& request) {
 }
 
 void report_loads(appshell::App& app) {
-  g_signal_connect(app.webview(kMainLabel), "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent e, gpointer) {
+  g_signal_connect(app.webview(kMainLabel), "load-changed",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent e, gpointer) {
                      if (e != WEBKIT_LOAD_FINISHED) return;
                      const char* uri = webkit_web_view_get_uri(view);
                      // "at": the monotonic clock in µs, so a benchmark times the load without its own polling delay.

@@ -36,7 +36,7 @@ struct EmbeddedFiles {
 
 // Where a key lies, given the table's displacement pair for it. One hash, no probing.
 struct PathHash {
-  std::uint32_t g;   // selects the displacement pair
+  std::uint32_t g;  // selects the displacement pair
   std::uint32_t f1;
   std::uint32_t f2;
 };

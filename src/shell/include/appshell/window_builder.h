@@ -29,8 +29,8 @@ struct WindowSpec {
   std::string label;
   std::string app_path;  // opened relative to the root of the application-local origin
   std::string title;
-  double width = 800, height = 600;          // logical pixels
-  double min_width = 0, min_height = 0;      // 0: no minimum
+  double width = 800, height = 600;      // logical pixels
+  double min_width = 0, min_height = 0;  // 0: no minimum
   bool maximized = false;
   Rgba background{255, 255, 255, 255};
   std::vector<InitScript> init_scripts;  // run before the page's own scripts, after the shell's
