@@ -8,6 +8,7 @@
 
 #include "event_hub.h"
 #include "image.h"
+#include "menu_export.h"
 #include "menu_model.h"
 #include "path_ops.h"
 
@@ -230,6 +231,17 @@ std::shared_ptr<appshell::MenuItem> submenu(std::string id = {}) {
   return item;
 }
 
+// Sixteen levels of a submenu that holds the next one 50 times: 50^15 ways down. The bottom level comes first.
+std::vector<std::shared_ptr<appshell::MenuItem>> shared_levels() {
+  std::vector<std::shared_ptr<appshell::MenuItem>> levels{submenu("bottom")};
+  for (int i = 1; i < appshell::kMaxMenuDepth; ++i) {
+    auto holder = submenu("level-" + std::to_string(i));
+    holder->insert_children(0, appshell::MenuItem::Children(50, levels.back()));
+    levels.push_back(holder);
+  }
+  return levels;
+}
+
 }  // namespace
 
 TEST(MenuModel, EveryNestingIsBoundedAndCycleFree) {
@@ -269,19 +281,36 @@ TEST(MenuModel, EveryNestingIsBoundedAndCycleFree) {
 }
 
 TEST(MenuModel, SharedMenusAreWalkedOncePerLevel) {
-  // Sixteen levels of a submenu that holds the next one 50 times: 50^15 ways down, found at once.
-  std::vector<std::shared_ptr<appshell::MenuItem>> levels{submenu("bottom")};
-  for (int i = 1; i < appshell::kMaxMenuDepth; ++i) {
-    auto holder = submenu("level-" + std::to_string(i));
-    holder->insert_children(0, appshell::MenuItem::Children(50, levels.back()));
-    levels.push_back(holder);
-  }
+  auto levels = shared_levels();  // found at once
   const auto& top = levels.back();
   EXPECT_EQ(top->levels_below(), appshell::kMaxMenuDepth);
   EXPECT_EQ(levels.front()->levels_above(), appshell::kMaxMenuDepth);
   EXPECT_EQ(top->find("bottom"), levels.front());
   EXPECT_EQ(top->find("nowhere"), nullptr);
   EXPECT_EQ(levels.front()->refusal(*top), "a menu cannot hold itself");
+}
+
+TEST(MenuModel, ShownMenusHoldAtMostTenThousandEntries) {
+  // Each item counts once for every place it shows in: a submenu of 99 leaves, shown 100 times, is 10 000 entries.
+  auto shared = submenu("shared");
+  for (int i = 0; i < 99; ++i) shared->insert_children(0, {std::make_shared<appshell::MenuItem>()});
+  auto menu = submenu("menu");
+  menu->insert_children(0, appshell::MenuItem::Children(100, shared));
+  auto ignore = [](const std::shared_ptr<appshell::MenuItem>&) {};
+  EXPECT_EQ(appshell::menu_size_refusal(*menu), std::nullopt);
+  auto exported = appshell::export_menu(*menu, "test.", ignore);
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(g_menu_model_get_n_items(exported.value()->model), 1);  // one section of the 100 submenus
+
+  const std::string too_many = "a menu may show at most 10000 entries";
+  auto separator = std::make_shared<appshell::MenuItem>();
+  separator->type = appshell::MenuItem::Kind::separator;
+  menu->insert_children(0, {separator});
+  EXPECT_EQ(appshell::menu_size_refusal(*menu), too_many);
+  // Refused at once, not expanded.
+  auto refused = appshell::export_menu(*shared_levels().back(), "test.", ignore);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), too_many);
 }
 
 TEST(ResourceTable, ResourcesGoWithThePageThatMadeThem) {

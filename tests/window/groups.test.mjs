@@ -164,6 +164,36 @@ test("menus nest at most 16 levels however they are put together; nothing below 
   assert.equal((await call("plugin:menu|append", { rid: fifteenth, items: [{ id: "leaf" }] })).ok, true);
 });
 
+test("a menu that would show more than 10 000 entries is refused at once, however it is shown", async () => {
+  // Sixteen levels of a submenu that holds the next one 50 times: a few calls stand for 50^15 entries.
+  const { top, below } = await app.run(`
+    const menu = async (items, kind = "submenu") => (await window.__appshellInvoke("plugin:menu|new", { kind, items })).rid;
+    let level = await menu([{ id: "bottom" }]);
+    for (let depth = 3; depth < 16; depth++) level = await menu(Array(50).fill(level));
+    return { top: await menu(Array(50).fill(level), "menu"), below: level };`);
+  const small = (await call("plugin:menu|new", { items: [{ id: "small" }] })).value.rid;
+  const smallItems = (await call("plugin:menu|items", { rid: small })).value;
+  const tooMany = "a menu may show at most 10000 entries";
+  const cases = [
+    { command: "popup", args: { rid: top }, error: tooMany },
+    { command: "popup", args: { rid: top, at: { x: 5, y: 5 } }, error: tooMany },
+    { command: "set_as_window_menu", args: { rid: top }, error: tooMany },
+    // A menu shown as the window's bar may not grow past the limit; it stays as it was and still shows.
+    { command: "set_as_window_menu", args: { rid: small }, value: null },
+    { command: "append", args: { rid: small, items: [below] }, error: tooMany },
+    { command: "insert", args: { rid: small, items: [{ id: "kept-out" }, below], position: 0 }, error: tooMany },
+    { command: "items", args: { rid: small }, value: smallItems },
+    { command: "popup", args: { rid: small }, value: null },
+    // Walking the tree still answers: each item is looked at once.
+    { command: "get", args: { rid: top, id: "nowhere" }, value: null },
+  ];
+  for (const { command, args, error, value } of cases) {
+    const expected = error ? { ok: false, error } : { ok: true, value };
+    assert.deepEqual(await call(`plugin:menu|${command}`, args), expected, `${command} ${JSON.stringify(args)}`);
+    await assertAlive();
+  }
+});
+
 test("an image too large is refused from its header, ten at once too, without taking the memory", async () => {
   const side = 20000;
   const png = [...blackPng(side)];

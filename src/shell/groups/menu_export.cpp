@@ -42,7 +42,7 @@ void add_action(GSimpleActionGroup* actions, const std::shared_ptr<MenuItem>& it
 }
 
 // Separators split a menu into sections, the way GTK draws them. Menus nest at most kMaxMenuDepth levels deep,
-// which bounds the recursion.
+// which bounds the recursion, and show at most kMaxMenuEntries entries, which bounds the work.
 GMenu* build(const MenuItem& menu, const std::string& prefix, GSimpleActionGroup* actions,
              const MenuActivated& on_activated) {
   GMenu* whole = g_menu_new();
@@ -89,8 +89,9 @@ ExportedMenu::~ExportedMenu() {
   if (actions) g_object_unref(actions);
 }
 
-std::unique_ptr<ExportedMenu> export_menu(const MenuItem& menu, const std::string& action_prefix,
-                                          MenuActivated on_activated) {
+Result<std::unique_ptr<ExportedMenu>> export_menu(const MenuItem& menu, const std::string& action_prefix,
+                                                  MenuActivated on_activated) {
+  if (auto refusal = menu_size_refusal(menu)) return Result<std::unique_ptr<ExportedMenu>>::failure(*refusal);
   auto exported = std::make_unique<ExportedMenu>();
   exported->actions = g_simple_action_group_new();
   exported->model = G_MENU_MODEL(build(menu, action_prefix, exported->actions, on_activated));

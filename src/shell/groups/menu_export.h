@@ -12,13 +12,14 @@ namespace appshell {
 // Called on the main thread when the user picks an item.
 using MenuActivated = std::function<void(const std::shared_ptr<MenuItem>& item)>;
 
-// A GTK menu model of `menu` with one action per item, named "<action_prefix>i<rid>".
+// A GTK menu model of `menu` with one action per item, named "<action_prefix>i<rid>"; refused when `menu` is
+// too large to show (menu_size_refusal).
 struct ExportedMenu {
   GMenuModel* model = nullptr;            // owned
   GSimpleActionGroup* actions = nullptr;  // owned
   ~ExportedMenu();
 };
-std::unique_ptr<ExportedMenu> export_menu(const MenuItem& menu, const std::string& action_prefix,
-                                          MenuActivated on_activated);
+Result<std::unique_ptr<ExportedMenu>> export_menu(const MenuItem& menu, const std::string& action_prefix,
+                                                  MenuActivated on_activated);
 
 }  // namespace appshell

@@ -38,8 +38,8 @@ struct MenuState : std::enable_shared_from_this<MenuState> {
       if (auto state = weak.lock()) state->on_activated(item);
     };
   }
-  void install_window_bar(GtkWindow* window, WindowBar& entry);
-  void refresh();
+  void install_window_bar(GtkWindow* window, WindowBar& entry, std::unique_ptr<ExportedMenu> exported);
+  std::optional<std::string> refresh();
 };
 
 WebKitWebView* focused_webview(ShellAccess& shell) {
@@ -79,8 +79,8 @@ void MenuState::on_activated(const std::shared_ptr<MenuItem>& item) {
 }
 
 // The bar goes above the window's content, which moves into a vertical box the first time.
-void MenuState::install_window_bar(GtkWindow* window, WindowBar& entry) {
-  entry.exported = export_menu(*entry.menu, "menu.", activation());
+void MenuState::install_window_bar(GtkWindow* window, WindowBar& entry, std::unique_ptr<ExportedMenu> exported) {
+  entry.exported = std::move(exported);
   gtk_widget_insert_action_group(GTK_WIDGET(window), "menu", G_ACTION_GROUP(entry.exported->actions));
   if (entry.bar) {
     gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(entry.bar), entry.exported->model);
@@ -101,17 +101,20 @@ void MenuState::install_window_bar(GtkWindow* window, WindowBar& entry) {
   gtk_window_set_child(window, box);
 }
 
-// Items changed: installed menus show the change at once.
-void MenuState::refresh() {
-  for (auto it = window_bars.begin(); it != window_bars.end();) {
-    GtkWindow* window = services->shell.window(it->first);
-    if (!window || !it->second.bar) {
-      it = window_bars.erase(it);
-      continue;
-    }
-    install_window_bar(window, it->second);
-    ++it;
+// Items changed: installed menus show the change at once. All or none: when one of them has grown too large to
+// show, every bar stays as it was and the refusal comes back. Only added items can make a menu too large.
+std::optional<std::string> MenuState::refresh() {
+  std::erase_if(window_bars,
+                [&](const auto& entry) { return !services->shell.window(entry.first) || !entry.second.bar; });
+  std::vector<std::unique_ptr<ExportedMenu>> exported;
+  for (const auto& [label, entry] : window_bars) {
+    auto bar = export_menu(*entry.menu, "menu.", activation());
+    if (!bar) return bar.error();
+    exported.push_back(std::move(bar).value());
   }
+  auto next = exported.begin();
+  for (auto& [label, entry] : window_bars) install_window_bar(services->shell.window(label), entry, std::move(*next++));
+  return std::nullopt;
 }
 
 using MenuHandler = void (*)(MenuState& state, CommandRequest& request);
@@ -197,10 +200,15 @@ void insert_at(MenuState& state, CommandRequest& request, std::optional<std::siz
   if (!menu) return request.responder.reject(menu.error());
   auto items = arg_new_items(state, request);
   if (!items) return request.responder.reject(items.error());
+  MenuItem& into = *menu.value();
   for (const auto& item : items.value())
-    if (auto refusal = menu.value()->refusal(*item)) return request.responder.reject(*refusal);
-  menu.value()->insert_children(position.value_or(menu.value()->children().size()), items.value());
-  state.refresh();
+    if (auto refusal = into.refusal(*item)) return request.responder.reject(*refusal);
+  const std::size_t at = std::min(position.value_or(into.children().size()), into.children().size());
+  into.insert_children(at, items.value());
+  if (auto refusal = state.refresh()) {
+    for (std::size_t i = 0; i < items.value().size(); ++i) into.remove_child(at);
+    return request.responder.reject(*refusal);
+  }
   answer(request, json());
 }
 
@@ -263,7 +271,9 @@ void popup(MenuState& state, CommandRequest& request) {
   if (!window) return request.responder.reject(window.error());
   GtkWidget* anchor = gtk_window_get_child(window.value().window);
   if (!anchor) return request.responder.reject("the window has no content to show a menu over");
-  auto exported = std::shared_ptr<ExportedMenu>(export_menu(*menu.value(), "popup.", state.activation()));
+  auto exported_menu = export_menu(*menu.value(), "popup.", state.activation());
+  if (!exported_menu) return request.responder.reject(exported_menu.error());
+  auto exported = std::shared_ptr<ExportedMenu>(std::move(exported_menu).value());
   gtk_widget_insert_action_group(anchor, "popup", G_ACTION_GROUP(exported->actions));
   GtkWidget* popover = gtk_popover_menu_new_from_model(exported->model);
   gtk_widget_set_parent(popover, anchor);
@@ -293,9 +303,11 @@ void set_as_window_menu(MenuState& state, CommandRequest& request) {
   if (!menu) return request.responder.reject(menu.error());
   auto window = arg_window(state.services->shell, request);
   if (!window) return request.responder.reject(window.error());
+  auto exported = export_menu(*menu.value(), "menu.", state.activation());
+  if (!exported) return request.responder.reject(exported.error());
   WindowBar& entry = state.window_bars[window.value().label];
   entry.menu = menu.value();
-  state.install_window_bar(window.value().window, entry);
+  state.install_window_bar(window.value().window, entry, std::move(exported).value());
   answer(request, json());
 }
 

@@ -1,6 +1,7 @@
 #include "menu_model.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace appshell {
@@ -55,6 +56,23 @@ int count_levels(const MenuItem& start, Next next) {
   return levels;
 }
 
+// The entries `menu` shows, all levels down, or kMaxMenuEntries + 1 when they are more. Each item is counted through
+// once however many menus it sits in, so the count takes as long as the items are many, not the entries; the
+// recursion goes no deeper than menus nest.
+std::size_t shown_entries(const MenuItem& menu, std::unordered_map<const MenuItem*, std::size_t>& counted) {
+  if (auto known = counted.find(&menu); known != counted.end()) return known->second;
+  std::size_t entries = 0;
+  for (const auto& child : menu.children()) {
+    entries += 1 + shown_entries(*child, counted);
+    if (entries > kMaxMenuEntries) {
+      entries = kMaxMenuEntries + 1;
+      break;
+    }
+  }
+  counted.emplace(&menu, entries);
+  return entries;
+}
+
 Result<bool> read_text(const json& description, const char* key, std::string& into) {
   auto it = description.find(key);
   if (it == description.end() || it->is_null()) return true;
@@ -100,6 +118,12 @@ std::string_view menu_kind_name(MenuItem::Kind kind) {
 }
 
 std::string menu_depth_text() { return "menus nest at most " + std::to_string(kMaxMenuDepth) + " levels deep"; }
+
+std::optional<std::string> menu_size_refusal(const MenuItem& menu) {
+  std::unordered_map<const MenuItem*, std::size_t> counted;
+  if (shown_entries(menu, counted) <= kMaxMenuEntries) return std::nullopt;
+  return "a menu may show at most " + std::to_string(kMaxMenuEntries) + " entries";
+}
 
 MenuItem::~MenuItem() {
   for (const auto& child : children_) unlink(child->parents_, this);

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -19,6 +20,10 @@ enum class NativeAction { none, quit, undo, redo, cut, copy, paste, select_all }
 // How many levels menus may nest, counting the outermost menu and the innermost item, however they were put
 // together: in one description, by resource id, or by adding items later.
 inline constexpr int kMaxMenuDepth = 16;
+
+// How many entries a shown menu may hold in all, each item counted once for every place it shows in: one item may
+// sit in several menus, so a few items nested a few levels deep can stand for more entries than any window can draw.
+inline constexpr std::size_t kMaxMenuEntries = 10000;
 
 // A menu, a submenu or one entry of either. Menus and submenus hold children; the others are leaves.
 // One item may sit in several menus; no item sits below itself, and no chain is deeper than kMaxMenuDepth.
@@ -68,6 +73,9 @@ std::optional<MenuItem::Kind> menu_kind(std::string_view name);
 std::string_view menu_kind_name(MenuItem::Kind kind);
 
 std::string menu_depth_text();  // the refusal of too deep a nesting
+
+// Why `menu` is too large to show, or nothing when it is not. Counts without expanding the tree.
+std::optional<std::string> menu_size_refusal(const MenuItem& menu);
 
 // Where new items go: into `table` for `owner`'s page; items without an id are numbered from `next_auto_id`.
 struct MenuMaker {
