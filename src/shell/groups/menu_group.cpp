@@ -205,6 +205,7 @@ void insert_at(MenuState& state, CommandRequest& request, std::optional<std::siz
     if (auto refusal = into.refusal(*item)) return request.responder.reject(*refusal);
   const std::size_t at = std::min(position.value_or(into.children().size()), into.children().size());
   into.insert_children(at, items.value());
+  // Into a menu shown as a window's bar, the items go only if the bar can still show them.
   if (auto refusal = state.refresh()) {
     for (std::size_t i = 0; i < items.value().size(); ++i) into.remove_child(at);
     return request.responder.reject(*refusal);
