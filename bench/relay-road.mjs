@@ -15,12 +15,12 @@
 //   cmake --build build/test --target shell-fixture-harness
 //   PEMBLO_HARNESS_DIR=build/test/harness xvfb-run -a node bench/relay-road.mjs
 //
-// Holds the test build's portal port (47443) while it runs.
+// Holds the test build's portal port while it runs.
 import { readFileSync } from "node:fs";
 import https from "node:https";
 import { launchApp } from "../tests/window/lib/app.mjs";
+import { PORTAL_PORT } from "../tests/window/lib/portal.mjs";
 
-const PORTAL_PORT = 47443;
 const SIZE = 64 * 1024 * 1024;
 const RUNS = 11;
 const tlsFile = (name) => new URL(`../tests/fixtures/tls/${name}`, import.meta.url);

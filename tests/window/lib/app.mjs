@@ -5,6 +5,7 @@
 //   await app.waitForLoad("appshell://localhost/"); // a finished page load whose URI contains the text
 //   await app.waitForLoad("/x", { after: n });     // ... among the loads from index n on (n = app.loads().length)
 //   await app.eval("document.title");              // an expression; a promise is awaited; result as JSON
+//                                                  // (both take a time limit in ms as their second argument)
 //                                                  // (a script whose page navigates away never answers: it times out)
 //   await app.run("const r = await fetch('/x'); return r.status;");  // an async function body
 //   app.opened();                                  // URLs the url-opener group was asked to open (recorded, never opened;
@@ -198,12 +199,12 @@ class App {
     return this.#waitFor(() => this.#opened.find(predicate), "a URL to be opened", timeout);
   }
 
-  eval(expression) {
-    return this.#request("eval", { body: `return (${expression});` });
+  eval(expression, timeout = DEFAULT_TIMEOUT) {
+    return this.#request("eval", { body: `return (${expression});` }, timeout);
   }
 
-  run(functionBody) {
-    return this.#request("eval", { body: functionBody });
+  run(functionBody, timeout = DEFAULT_TIMEOUT) {
+    return this.#request("eval", { body: functionBody }, timeout);
   }
 
   async window() {

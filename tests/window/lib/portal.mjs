@@ -1,4 +1,5 @@
-// The test build's portal, played on loopback: https://localhost:47443/ with the test CA (see src/app/relay/CMakeLists.txt).
+// The test build's portal, played on loopback: https://localhost:<PORTAL_PORT>/ with the test CA. Each build tree
+// has a port of its own (src/app/relay/CMakeLists.txt), written beside its harnesses.
 //
 //   const portal = await startPortal((req, res) => { res.writeHead(204); res.end(); });
 //   portal.requests;       // [{ method, url, headers, body }] in the order they arrived
@@ -8,8 +9,15 @@
 //   await listenAsPortal(server);   // waits while another test holds the port
 import { readFileSync } from "node:fs";
 import https from "node:https";
+import path from "node:path";
 
-export const PORTAL_PORT = 47443;
+function builtPortalPort() {
+  const dir = process.env.PEMBLO_HARNESS_DIR;
+  if (!dir) throw new Error("PEMBLO_HARNESS_DIR is not set (run the window tests through ctest)");
+  return Number(readFileSync(path.join(dir, "test-portal-port"), "utf8").trim());
+}
+
+export const PORTAL_PORT = builtPortalPort();
 
 const tls = (name) => readFileSync(new URL(`../../fixtures/tls/${name}`, import.meta.url));
 
@@ -17,7 +25,7 @@ export function portalTls() {
   return { key: tls("localhost.key"), cert: tls("localhost.pem") };
 }
 
-// The port is fixed by the test build; another test may hold it for a while.
+// The port is fixed by the test build; another test of the same run may hold it for a while.
 export async function listenAsPortal(server, { timeout = 120000 } = {}) {
   for (let waited = 0; ; waited += 200) {
     try {
