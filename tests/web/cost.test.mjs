@@ -15,6 +15,8 @@ const PRICING = 'https://api.fal.ai/v1/models/pricing?**';
 const costLine = (page) => page.$eval('#cost', (e) => e.textContent);
 const fxLine = (page) => page.$eval('#fx', (e) => e.textContent);
 const settled = (page) => page.waitForFunction(() => PRICE.list !== null);
+// Values from outside that are no finite positive number, as JSON text (1e400 reads as Infinity).
+const NOT_POSITIVE = ['"0,8612"', '"0.8612"', '""', '-0.8612', '0', 'true', '[0.8612]', '{}', 'null', '1e400'];
 
 test('before the loads settle: fall-back price of the model and the estimated rate', async () => {
   const never = () => {};
@@ -87,11 +89,21 @@ test('live ECB rate: rate line with its date and amounts at that rate; a failing
   assert.ok(live.requests.some((r) => r.url === FX && r.method === 'GET'));
   await live.context.close();
 
-  for (const reply of [(route) => route.fulfill({ status: 500, body: '<html>down</html>' }),
-    (route) => json(route, 200, { rates: {} })]) {
+  // A rate is taken only as a finite positive number: anything else is like an unreachable service.
+  const replies = [
+    ['down', (route) => route.fulfill({ status: 500, body: '<html>down</html>' })],
+    ['no rates', (route) => json(route, 200, { rates: {} })],
+    ['null', (route) => json(route, 200, 'null')],
+    ...NOT_POSITIVE.map((raw) => ['EUR ' + raw,
+      (route) => json(route, 200, `{"amount":1.0,"base":"USD","date":"2026-10-16","rates":{"EUR":${raw}}}`)]),
+  ];
+  for (const [name, reply] of replies) {
     const down = await openStudio(browser, server.origin, { keys: [KEY.openai], fakes: { [FX]: reply } });
-    await settled(down.page);
-    await down.page.waitForFunction(() => document.getElementById('fx').textContent.startsWith('Kurs geschätzt: 1 $ ≈ 0,86 €'));
+    await down.page.evaluate(() => priceReady);
+    await choose(down.page, { model: 'gpt-image', n: '4' });
+    assert.deepEqual([await costLine(down.page), await fxLine(down.page), await down.page.textContent('#go')],
+      ['Kosten: ca. 0,58 € (0,68 $) pro Auftrag', 'Kurs geschätzt: 1 $ ≈ 0,86 € · Preisliste vom 17.10.2026', '4 Bilder erzeugen'], name);
+    assert.deepEqual(down.errors, [], name);
     await down.context.close();
   }
 });
@@ -141,6 +153,35 @@ test('live fal prices: asked once per endpoint with the fal key, marked live, th
   await page.waitForTimeout(200);
   assert.deepEqual(asked.map((a) => a.ep).sort(), ['fal-ai/flux/dev', 'fal-ai/flux/schnell', 'fal-ai/recraft-v3']);
   assert.ok(asked.every((a) => a.auth === 'Key ' + KEY.fal.key));
+  await context.close();
+});
+
+test('live and listed prices that are no positive number leave the model\'s own estimate', async () => {
+  const { page, context } = await openStudio(browser, server.origin, {
+    keys: [KEY.fal],
+    fakes: {
+      [PRICING]: (route, req) => {
+        const ep = new URL(req.url()).searchParams.get('endpoint_id');
+        if (!ep.startsWith('bad/')) return json(route, 404, { detail: 'Not found' });
+        return json(route, 200, `{"prices":[{"endpoint_id":${JSON.stringify(ep)},"unit_price":${ep.slice(4)},"unit":"image"}]}`);
+      },
+    },
+  });
+  await settled(page);
+  const got = await page.evaluate(async ({ raws, key }) => {
+    const model = (id) => M.find((m) => m.id === id);
+    const out = [];
+    for (const raw of raws) {
+      const live = await falLive('bad/' + raw, key);
+      const value = JSON.parse(raw);
+      PRICE.list = { fal: { ep: { price: value, unit: 'image' }, clip: { price: 0.35, unit: '5s', extra_per_second: value } },
+        openai: { 'gpt-image-1': value }, google: { 'nano-banana': value, imagen4: value } };
+      out.push([raw, live, falCost('ep', { n: 2 }), falCost('clip', { sec: 10 }).usd,
+        ...['gpt-image', 'nano-banana', 'imagen4'].map((id) => costOf(model(id), { n: 2 }).usd)]);
+    }
+    return out;
+  }, { raws: NOT_POSITIVE, key: KEY.fal.key });
+  for (const [raw, ...values] of got) assert.deepEqual(values, [null, null, 0.35, 0.34, 0.078, 0.08], raw);
   await context.close();
 });
 

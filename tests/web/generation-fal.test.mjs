@@ -76,6 +76,45 @@ test('fal: the three requests of a run carry the key and JSON type; the endpoint
 });
 
 
+test('fal: status and result addresses off the submission\'s origin stop the run before any request goes there', async () => {
+  const ours = 'https://queue.fal.run/fal-ai/x/requests/req1';
+  const elsewhere = [
+    ['another host', 'https://fal.example/requests/req1'],
+    ['a look-alike host', 'https://queue.fal.run.example/requests/req1'],
+    ['user info before another host', 'https://queue.fal.run@fal.example/requests/req1'],
+    ['plain http', 'http://queue.fal.run/fal-ai/x/requests/req1'],
+    ['another port', 'https://queue.fal.run:8443/fal-ai/x/requests/req1'],
+    ['a relative portal path', '/api/collect'],
+    ['a host-relative address', '//fal.example/requests/req1'],
+    ['none', undefined],
+    ['not a text', { href: ours }],
+  ];
+  const FOREIGN = 'fal.ai hat eine unerwartete Adresse genannt.';
+  const rows = [
+    ...elsewhere.flatMap(([name, address]) => [
+      { name: 'status: ' + name, submit: { status_url: address, response_url: ours }, text: FOREIGN },
+      { name: 'result: ' + name, submit: { status_url: ours + '/status', response_url: address }, text: FOREIGN },
+    ]),
+    // The same origin written differently is the same origin.
+    { name: 'default port and capitals', text: '✓ Fertig.', added: 1,
+      submit: { status_url: 'https://queue.fal.run:443/fal-ai/x/requests/req1/status', response_url: 'https://QUEUE.fal.run/fal-ai/x/requests/req1' } },
+  ];
+  const fal = falQueue();
+  const { page, context, requests } = await openStudio(browser, server.origin, { keys: [KEY.fal], fakes: fal.fakes });
+  await choose(page, { prompt: 'Ein Fuchs' });
+  await runTable(page, rows, (row) => fal.set(row));
+  assert.deepEqual(fal.log.map((r) => r.method), [...rows.map(() => 'POST'), 'GET', 'GET']);
+  // Nothing but the page, the exchange rate, fal's pricing, the queue and the good run's image was asked; the key
+  // went to fal alone.
+  const asked = new Set(requests.map((r) => new URL(r.url).origin));
+  assert.deepEqual([...asked].sort(), [server.origin, 'https://api.fal.ai', 'https://api.frankfurter.dev', 'https://queue.fal.run',
+    'https://v3.fal.media'].sort());
+  assert.ok(requests.every((r) => !r.url.includes('/api/collect')));
+  const keyed = requests.filter((r) => JSON.stringify([r.url, r.headers, r.body]).includes(KEY.fal.key));
+  assert.ok(keyed.length > rows.length && keyed.every((r) => ['https://api.fal.ai', 'https://queue.fal.run'].includes(new URL(r.url).origin)));
+  await context.close();
+});
+
 // With the page's clock paused, fake time moves only when the test moves it, in steps of `step` ms.
 async function advanceUntil(page, done, step = 100) {
   while (!(await done())) await page.clock.runFor(step);
