@@ -1,7 +1,9 @@
 // The studio's main road in the real window: a key stored through the setup screen, the cost confirmed, a fal
 // run against a loopback HTTPS fake of the providers (trusted by this harness only), the image in the gallery.
+// Then what the providers' answers must not steer: the key's way and the cost line.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import http from 'node:http';
 import https from 'node:https';
 import path from 'node:path';
 import os from 'node:os';
@@ -9,6 +11,7 @@ import zlib from 'node:zlib';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import { launchApp, waitFor } from './lib/app.mjs';
+import { startPortal, portalTls } from './lib/portal.mjs';
 
 const tls = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/tls');
 const FAL_KEY = 'fal-e2e-0123456789:secret';
@@ -33,7 +36,8 @@ function lilacPng(width = 320, height = 180) {
     chunk('IDAT', zlib.deflateSync(Buffer.concat(rows))), chunk('IEND', Buffer.alloc(0))]);
 }
 
-// Every provider behind one origin, under the path prefixes of the test build's provider table.
+// Every provider behind one origin, under the path prefixes of the test build's provider table; a test may swap
+// an entry of `replies` (method and path to a reply maker).
 function startFake() {
   const seen = [];
   let origin;
@@ -58,7 +62,7 @@ function startFake() {
     let body = '';
     req.on('data', (c) => { body += c; });
     req.on('end', () => {
-      seen.push({ method: req.method, path: url.pathname, auth: req.headers.authorization, body });
+      seen.push({ method: req.method, host: req.headers.host, path: url.pathname, auth: req.headers.authorization, body });
       if (url.pathname === '/files/fox.png') { res.writeHead(200, { ...cors, 'content-type': 'image/png' }); return res.end(png); }
       const reply = replies[req.method + ' ' + url.pathname];
       res.writeHead(reply ? 200 : 404, { ...cors, 'content-type': 'application/json' });
@@ -67,16 +71,52 @@ function startFake() {
   });
   return new Promise((ok) => server.listen(0, '127.0.0.1', () => {
     origin = `https://127.0.0.1:${server.address().port}`;
-    ok({ origin, seen, close: () => new Promise((done) => server.close(done)) });
+    ok({ origin, port: server.address().port, seen, replies, close: () => new Promise((done) => server.close(done)) });
+  }));
+}
+
+// What a forged queue answer may point at: it records what reaches it and answers as a finished job.
+const finished = (req, res) => {
+  res.writeHead(200, { 'access-control-allow-origin': '*', 'access-control-allow-headers': '*', 'content-type': 'application/json' });
+  res.end(JSON.stringify({ status: 'COMPLETED' }));
+};
+
+// A loopback server of its own port, HTTPS or plain HTTP.
+function startStranger(secure) {
+  const seen = [];
+  const handler = (req, res) => {
+    seen.push({ method: req.method, url: req.url, headers: req.headers });
+    finished(req, res);
+  };
+  const server = secure ? https.createServer(portalTls(), handler) : http.createServer(handler);
+  return new Promise((ok) => server.listen(0, '127.0.0.1', () => {
+    ok({ origin: `${secure ? 'https' : 'http'}://127.0.0.1:${server.address().port}`, seen, close: () => new Promise((done) => server.close(done)) });
   }));
 }
 
 const until = (app, expression, what) => waitFor(() => app.eval(expression), what);
 
+// One confirmed run from the studio screen; the message line at its end.
+async function confirmedRun(app) {
+  await app.run(`document.getElementById('msg').className = 'msg'; document.getElementById('go').click();`);
+  await until(app, `!!document.querySelector('.cmodal .cyes')`, 'the confirmation dialog');
+  await app.eval(`(document.querySelector('.cmodal .cyes').click(), true)`);
+  await until(app, `!document.getElementById('go').disabled && /\\b(ok|err)\\b/.test(document.getElementById('msg').className)`, 'the end of the run');
+  return app.eval(`({ text: document.getElementById('msg').textContent, cls: document.getElementById('msg').className })`);
+}
+
+async function reload(app) {
+  const loads = app.loads().length;
+  await app.eval(`(location.reload(), true)`);
+  await waitFor(() => app.loads().length > loads, 'the reload');
+}
+
 let app, fake;
 before(async () => {
   fake = await startFake();
-  app = await launchApp({ allowCertificates: [{ pem: path.join(tls, 'localhost.pem'), host: '127.0.0.1' }] });
+  // Both host names are trusted, so a request to the wrong one would reach the fake and be seen.
+  const pem = path.join(tls, 'localhost.pem');
+  app = await launchApp({ allowCertificates: [{ pem, host: '127.0.0.1' }, { pem, host: 'localhost' }] });
   await app.waitForLoad('/pemblo-velmora/index.html');
 });
 after(async () => { await app?.kill(); await fake?.close(); });
@@ -113,5 +153,57 @@ test('from a stored key through the confirmation to a tile in the gallery', asyn
   assert.equal(submit.path, '/fal/fal-ai/flux/schnell');
   assert.equal(submit.auth, 'Key ' + FAL_KEY);
   assert.deepEqual(JSON.parse(submit.body), { prompt: 'Ein Fuchs mit lila Kopfhörern', image_size: 'landscape_16_9', num_images: 1 });
+});
+
+test('status and result addresses off the submission\'s origin stop the run; the key reaches nothing else', async () => {
+  const portal = await startPortal(finished);
+  const otherPort = await startStranger(true);
+  const plain = await startStranger(false);
+  try {
+    const job = '/fal/fal-ai/flux/requests/e2e1';
+    const rows = [
+      ['another host', { status_url: `https://localhost:${fake.port}${job}/status` }],
+      ['another port', { status_url: otherPort.origin + job + '/status' }],
+      ['plain http', { status_url: plain.origin + job + '/status' }],
+      ['a relative portal path', { status_url: '/api/collect' }],
+      ['a result elsewhere', { response_url: otherPort.origin + job }],
+    ];
+    const submit = fake.replies['POST /fal/fal-ai/flux/schnell'];
+    const from = fake.seen.length;
+    for (const [name, forged] of rows) {
+      fake.replies['POST /fal/fal-ai/flux/schnell'] = () => ({ ...submit(), ...forged });
+      assert.deepEqual(await confirmedRun(app), { text: 'fal.ai hat eine unerwartete Adresse genannt.', cls: 'msg err' }, name);
+    }
+    fake.replies['POST /fal/fal-ai/flux/schnell'] = submit;
+    assert.deepEqual(fake.seen.slice(from).filter((r) => r.path.startsWith('/fal/')).map((r) => r.method), rows.map(() => 'POST'));
+    assert.deepEqual([otherPort.seen, plain.seen, portal.requests], [[], [], []]);
+    const keyed = fake.seen.filter((r) => r.auth?.includes(FAL_KEY) || r.body.includes(FAL_KEY));
+    assert.ok(keyed.length > 0 && keyed.every((r) => r.host === `127.0.0.1:${fake.port}`), JSON.stringify(keyed));
+  } finally {
+    await Promise.all([portal.close(), otherPort.close(), plain.close()]);
+  }
+});
+
+test('an exchange rate that is no positive number leaves the estimated rate and a cost line in figures', async () => {
+  const rate = fake.replies['GET /fx/v1/latest'];
+  const rows = [
+    ['a string', { ...rate(), rates: { EUR: '0,8612' } }],
+    ['a negative number', { ...rate(), rates: { EUR: -0.8612 } }],
+    ['no rate', { ...rate(), rates: {} }],
+  ];
+  for (const [name, reply] of rows) {
+    fake.replies['GET /fx/v1/latest'] = () => reply;
+    await reload(app);
+    await until(app, `!document.getElementById('app').hidden`, 'the studio screen');
+    await app.eval(`priceReady.then(() => true)`);
+    await app.run(`document.getElementById('model').value = 'gpt-image'; document.getElementById('model').dispatchEvent(new Event('change'));`);
+    const [cost, fx, go] = await app.eval(`['cost', 'fx', 'go'].map((id) => document.getElementById(id).textContent)`);
+    assert.deepEqual([cost, go], ['Kosten: ca. 0,15 € (0,17 $) pro Auftrag', 'Bild erzeugen'], name);
+    assert.match(fx, /^Kurs geschätzt: 1 \$ ≈ 0,86 € · Preisliste vom 1[67]\.10\.2026$/, name);
+  }
+  fake.replies['GET /fx/v1/latest'] = rate;
+});
+
+test('closing the window ends the program with status 0', async () => {
   assert.equal(await app.close(), 0);
 });
