@@ -176,16 +176,15 @@ TEST(EventHub, RoutesToListeningWebviewsOnly) {
   EXPECT_FALSE(hub.listen("main", "a b").operator bool());
 }
 
-TEST(EventHub, PayloadTravelsAsALiteral) {
+TEST(EventHub, DetailIsTheListenersJsonText) {
   appshell::EventHub hub;
   auto id = hub.listen("main", "say").value();
-  json payload = {{"text", "\");alert(1);//</script>\u2028"}};
+  json payload = {{"text", "\");alert(1);//</script>\u2028\\"}, {"bad", "\xff"}};
   auto out = hub.route("say", payload, {{"main", "main"}});
   ASSERT_EQ(out.size(), 1u);
-  const std::string prefix = "window.dispatchEvent(new CustomEvent(\"appshell:event\",{detail:";
-  ASSERT_EQ(out[0].script.rfind(prefix, 0), 0u);
-  std::string literal = out[0].script.substr(prefix.size(), out[0].script.size() - prefix.size() - 4);
-  EXPECT_EQ(json::parse(literal), (json{{"event", "say"}, {"id", id}, {"payload", payload}}));
+  // Invalid UTF-8 is replaced: the text must be a valid GVariant string.
+  payload["bad"] = "\ufffd";
+  EXPECT_EQ(json::parse(out[0].detail), (json{{"event", "say"}, {"id", id}, {"payload", payload}}));
 }
 
 TEST(MenuModel, BuildErrorsAndDepth) {

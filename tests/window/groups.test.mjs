@@ -255,3 +255,47 @@ test("images and menus go with the page that made them", async () => {
     { ok: false, error: `resource id ${image} is invalid` });
   await assertAlive();
 });
+
+// An event payload as careless or hostile pages write them, built in the page so that only the shell carries it.
+function awkwardPayload() {
+  let nested = { last: "\\" };
+  for (let depth = 0; depth < 200; depth++) nested = { depth, inside: [nested, "</script>"] };
+  return {
+    quotes: `"double" 'single' \`back\` "}));window.spliced = true;//`,
+    escapes: "\\ \\\\ \\\" \\u0041 \\n \\x41 ${x}",
+    script: "</script><script>window.spliced = true</script><!--",
+    separators: "line\u2028paragraph\u2029end",
+    // Every code point of the first plane but the surrogates, controls and NUL included.
+    plane: Array.from({ length: 0x10000 }, (_, i) => String.fromCharCode(i))
+      .filter((c) => c < "\ud800" || c > "\udfff").join(""),
+    astral: "\u{1f600}\u{10ffff}",
+    numbers: [0, -0.5, 1e300, 9007199254740991, true, false, null],
+    nested,
+    wide: Array.from({ length: 20000 }, (_, i) => ({ i, text: "x".repeat(i % 64) })),
+    trailing: "a lone backslash at the end\\",
+  };
+}
+
+test("an event's payload reaches each listener unchanged, in listener order, and is never run", async () => {
+  // Events arrive in the order they were sent: once "done" is in, every "awkward" delivery has been made.
+  const got = await app.run(`
+    const invoke = window.__appshellInvoke;
+    const sent = (${awkwardPayload})();
+    const ids = [];
+    for (const event of ["awkward", "other", "awkward", "done"]) ids.push(await invoke("plugin:event|listen", { event }));
+    const seen = [];
+    const done = new Promise((resolve) => addEventListener("appshell:event", (e) => {
+      if (e.detail.event === "done") resolve();
+      else seen.push(e.detail);
+    }));
+    await invoke("plugin:event|emit", { event: "awkward", payload: sent });
+    await invoke("plugin:event|emit", { event: "done" });
+    await done;
+    return { ids, sent, seen, spliced: window.spliced === true };`);
+  const [first, , second] = got.ids;
+  assert.deepEqual(got.seen.map(({ event, id }) => ({ event, id })),
+    [{ event: "awkward", id: first }, { event: "awkward", id: second }]);
+  for (const detail of got.seen) assert.deepStrictEqual(detail.payload, got.sent);
+  assert.equal(got.spliced, false);
+  await assertAlive();
+});

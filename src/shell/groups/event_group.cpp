@@ -63,13 +63,22 @@ void unlisten_under(GroupServices& services, CommandRequest& request, std::strin
   answer(request, json());
 }
 
+// The page gets the DOM event's name and detail as arguments of a fixed function: no text of the payload is ever
+// part of a script.
 void deliver_events(ShellAccess& shell, const std::vector<EventDelivery>& deliveries) {
+  static constexpr char kDispatch[] = "window.dispatchEvent(new CustomEvent(type, {detail: JSON.parse(detail)}));";
   if (deliveries.empty()) return;
   for (const WebviewHandle& view : shell.webviews())
-    for (const EventDelivery& delivery : deliveries)
-      if (delivery.webview_label == view.label && view.view)
-        webkit_web_view_evaluate_javascript(view.view, delivery.script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                            nullptr);
+    for (const EventDelivery& delivery : deliveries) {
+      if (delivery.webview_label != view.label || !view.view) continue;
+      GVariantBuilder arguments;
+      g_variant_builder_init(&arguments, G_VARIANT_TYPE_VARDICT);
+      g_variant_builder_add(&arguments, "{sv}", "type", g_variant_new_string(std::string(EventHub::kDomEvent).c_str()));
+      g_variant_builder_add(&arguments, "{sv}", "detail", g_variant_new_string(delivery.detail.c_str()));
+      g_autoptr(GVariant) values = g_variant_ref_sink(g_variant_builder_end(&arguments));
+      webkit_web_view_call_async_javascript_function(view.view, kDispatch, -1, values, nullptr, nullptr, nullptr,
+                                                     nullptr, nullptr);
+    }
 }
 
 std::unique_ptr<TableCommandGroup> make_event_group(const std::shared_ptr<GroupServices>& services) {

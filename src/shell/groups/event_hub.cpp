@@ -43,10 +43,8 @@ std::vector<EventDelivery> EventHub::route(std::string_view event, const nlohman
     for (const Listener& listener : listeners_) {
       if (listener.webview_label != target.webview_label || listener.event != event) continue;
       nlohmann::json detail = {{"event", listener.event}, {"id", listener.id}, {"payload", payload}};
-      // JSON text is a JavaScript literal: the payload is data, never code.
-      out.push_back(
-          {target.webview_label, "window.dispatchEvent(new CustomEvent(\"" + std::string(kDomEvent) + "\",{detail:" +
-                                     detail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "}));"});
+      // Valid UTF-8 whatever the payload holds: the text travels to the page as a GVariant string.
+      out.push_back({target.webview_label, detail.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
     }
   }
   return out;

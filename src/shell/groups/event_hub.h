@@ -10,10 +10,11 @@
 
 namespace appshell {
 
-// One page script to run in one web view.
+// One listener's event for one web view: the DOM event's detail {event, id, payload} as JSON text, handed to the
+// page as a value.
 struct EventDelivery {
   std::string webview_label;
-  std::string script;
+  std::string detail;
 };
 
 // Who listens to which event. A page learns of an event through a DOM event on its window:

@@ -34,42 +34,45 @@ void open_through_shell(ShellAccess& shell, const CommandRequest& request, const
   answer(request, json());
 }
 
+// A reveal under way. It holds the services, and with them the shell, until the page's call is answered.
+struct Reveal {
+  std::shared_ptr<GroupServices> services;
+  CommandRequest request;
+  std::string item_uri;
+  std::string folder_uri;
+
+  void open_folder() const { open_through_shell(services->shell, request, folder_uri); }
+};
+
+void on_items_shown(GObject* bus, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
+  if (!reply) return reveal->open_folder();
+  answer(reveal->request, json());
+}
+
+void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
+  g_autoptr(GDBusConnection) bus = g_bus_get_finish(result, nullptr);
+  if (!bus) return reveal->open_folder();
+  const char* uris[] = {reveal->item_uri.c_str(), nullptr};
+  GVariant* parameters = g_variant_new("(^ass)", uris, "");
+  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                         "org.freedesktop.FileManager1", "ShowItems", parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
+                         nullptr, on_items_shown, reveal.release());
+}
+
 // The file manager shows the item selected when it offers that over the session bus; otherwise the
-// containing folder opens with the default handler.
-void reveal_item(ShellAccess& shell, CommandRequest& request) {
+// containing folder opens with the default handler. Both the bus and the file manager answer later: the
+// window goes on meanwhile.
+void reveal_item(GroupServices& services, CommandRequest& request) {
   auto path = existing_absolute_path(request);
   if (!path) return request.responder.reject(path.error());
-  GDBusConnection* bus =
-      g_getenv("DBUS_SESSION_BUS_ADDRESS") ? g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr) : nullptr;
-  if (!bus) {
-    char* folder = g_path_get_dirname(path.value().c_str());
-    std::string uri = file_uri(folder);
-    g_free(folder);
-    return open_through_shell(shell, request, uri);
-  }
-  const char* uris[] = {nullptr, nullptr};
-  std::string uri = file_uri(path.value());
-  uris[0] = uri.c_str();
-  struct Pending {
-    ShellAccess& shell;
-    CommandRequest request;
-    std::string folder_uri;
-  };
-  char* folder = g_path_get_dirname(path.value().c_str());
-  auto* pending = new Pending{shell, request, file_uri(folder)};
-  g_free(folder);
-  g_dbus_connection_call(
-      bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
-      g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-        GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-        if (!reply) return open_through_shell(pending->shell, pending->request, pending->folder_uri);
-        g_variant_unref(reply);
-        answer(pending->request, json());
-      },
-      pending);
-  g_object_unref(bus);
+  g_autofree char* folder = g_path_get_dirname(path.value().c_str());
+  auto reveal =
+      std::make_unique<Reveal>(Reveal{services.shared_from_this(), request, file_uri(path.value()), file_uri(folder)});
+  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return reveal->open_folder();
+  g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, reveal.release());
 }
 
 void open_path(ShellAccess& shell, CommandRequest& request) {
@@ -78,7 +81,6 @@ void open_path(ShellAccess& shell, CommandRequest& request) {
   open_through_shell(shell, request, file_uri(path.value()));
 }
 
-void reveal(GroupServices& services, CommandRequest& request) { reveal_item(services.shell, request); }
 void open(GroupServices& services, CommandRequest& request) { open_path(services.shell, request); }
 
 }  // namespace
@@ -86,7 +88,7 @@ void open(GroupServices& services, CommandRequest& request) { open_path(services
 std::unique_ptr<TableCommandGroup> make_url_opener_file_group(const std::shared_ptr<GroupServices>& services) {
   return std::make_unique<TableCommandGroup>(std::string(kUrlOpenerGroup),
                                              CommandTable{
-                                                 {std::string(kRevealItemCommand), with(services, reveal)},
+                                                 {std::string(kRevealItemCommand), with(services, reveal_item)},
                                                  {std::string(kOpenPathCommand), with(services, open)},
                                              });
 }
