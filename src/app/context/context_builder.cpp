@@ -17,7 +17,7 @@ appshell::PermissionSet app_permission_set() {
   return appshell::resolve_permission_set(appshell::builtin_manifests(), rule);
 }
 
-appshell::AppContext app_context(appshell::EmbeddedFiles files) {
+appshell::AppContext build_app_context(appshell::EmbeddedFiles files) {
   appshell::AppContext context;
   context.config = {kProductName, kVersion, kIdentifier, "../dist", {"icons/icon.ico", "icons/icon.png"}};
   context.files = std::make_unique<const appshell::EmbeddedFiles>(files);
