@@ -1,5 +1,5 @@
-// A top-level navigation target as the web view reports it, parsed and decided. An external web address never
-// loads in the window: it goes to the default browser, once, exactly as it was.
+// A navigation target (of the page or of a frame) as the web view reports it, parsed and decided. An external web
+// address never loads in the window: it goes to the default browser, once, exactly as it was.
 #include <cstddef>
 #include <cstdint>
 #include <string>

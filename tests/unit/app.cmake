@@ -1,4 +1,4 @@
-# The program's own start-up pieces that need no window: navigation policy, window icon pixels, context.
+# The program's own start-up pieces that need no window: navigation policy, the context and its icons.
 add_executable(app_tests
   "${CMAKE_CURRENT_LIST_DIR}/app_navigation_policy_test.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/app_window_icon_test.cpp"

@@ -17,12 +17,12 @@ appshell::PermissionSet app_permission_set() {
   return appshell::resolve_permission_set(appshell::builtin_manifests(), rule);
 }
 
-appshell::AppContext app_context(appshell::EmbeddedFiles files) {
+appshell::AppContext build_app_context(appshell::EmbeddedFiles files) {
   appshell::AppContext context;
   context.config = {kProductName, kVersion, kIdentifier, "../dist", {"icons/icon.ico", "icons/icon.png"}};
   context.files = std::make_unique<const appshell::EmbeddedFiles>(files);
+  // The window takes its icon from the theme by name; the pixels are never decoded here.
   register_window_icons();
-  context.default_window_icon = compiled_in_window_icon();
 
   auto version = appshell::parse_version(context.config.version);
   if (!version) appshell::fail_fast(version.error());

@@ -16,4 +16,4 @@ inline constexpr const char* kMainWindowLabel = "main";
 appshell::PermissionSet app_permission_set();
 
 // Builds the application context once, on the start-up thread. Fatal errors stop the process there.
-appshell::AppContext app_context(appshell::EmbeddedFiles files);
+appshell::AppContext build_app_context(appshell::EmbeddedFiles files);

@@ -23,7 +23,7 @@ struct StartupTask {
 void* startup_thread(void* data) {
   pthread_setname_np(pthread_self(), "app-context");
   auto* task = static_cast<StartupTask*>(data);
-  task->slot.emplace(app_context(task->files));
+  task->slot.emplace(build_app_context(task->files));
   return nullptr;
 }
 

@@ -8,7 +8,8 @@ namespace {
 
 using nlohmann::json;
 
-// The version of this shell library, which pages may ask for beside the app's own (the package's).
+// What pages get as the shell's version beside the app's own: the shell is built and versioned with the project,
+// so this is the project's version.
 constexpr std::string_view kShellVersion = APPSHELL_VERSION;
 
 void name(GroupServices& services, CommandRequest& request) { answer(request, json(services.shell.package().name)); }

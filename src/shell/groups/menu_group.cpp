@@ -1,31 +1,15 @@
-#include <webkit/webkit.h>
-
 #include <map>
 
 #include "appshell/args.h"
 #include "group_args.h"
 #include "groups.h"
-#include "menu_export.h"
+#include "menu_widgets.h"
 
 namespace appshell {
 namespace {
 
 using nlohmann::json;
 using ItemResult = Result<std::shared_ptr<MenuItem>>;
-
-// A menu bar put into a window; the bar goes away with the window.
-struct WindowBar {
-  WindowBar() = default;
-  WindowBar(const WindowBar&) = delete;
-  WindowBar& operator=(const WindowBar&) = delete;
-  ~WindowBar() {
-    if (bar) g_object_remove_weak_pointer(G_OBJECT(bar), reinterpret_cast<gpointer*>(&bar));
-  }
-
-  std::shared_ptr<MenuItem> menu;
-  GtkWidget* bar = nullptr;  // weak: GTK clears it when the bar is destroyed
-  std::unique_ptr<ExportedMenu> exported;
-};
 
 struct MenuState : std::enable_shared_from_this<MenuState> {
   std::shared_ptr<GroupServices> services;
@@ -38,36 +22,11 @@ struct MenuState : std::enable_shared_from_this<MenuState> {
       if (auto state = weak.lock()) state->on_activated(item);
     };
   }
-  void install_window_bar(GtkWindow* window, WindowBar& entry, std::unique_ptr<ExportedMenu> exported);
-  std::optional<std::string> refresh();
+  // Items changed: installed menus show the change at once. All or none: when one of them has grown too large to
+  // show, every bar stays as it was and the refusal comes back. Only added items can make a menu too large, so a
+  // caller that only changed or removed items may ignore the outcome.
+  [[nodiscard]] std::optional<std::string> refresh();
 };
-
-WebKitWebView* focused_webview(ShellAccess& shell) {
-  WebKitWebView* first = nullptr;
-  for (const WebviewHandle& view : shell.webviews()) {
-    if (!view.view) continue;
-    if (!first) first = view.view;
-    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(view.view));
-    if (root && GTK_IS_WINDOW(root) && gtk_window_is_active(GTK_WINDOW(root))) return view.view;
-  }
-  return first;
-}
-
-void run_native(ShellAccess& shell, NativeAction action) {
-  static const std::map<NativeAction, const char*> editing = {
-      {NativeAction::undo, WEBKIT_EDITING_COMMAND_UNDO},
-      {NativeAction::redo, WEBKIT_EDITING_COMMAND_REDO},
-      {NativeAction::cut, WEBKIT_EDITING_COMMAND_CUT},
-      {NativeAction::copy, WEBKIT_EDITING_COMMAND_COPY},
-      {NativeAction::paste, WEBKIT_EDITING_COMMAND_PASTE},
-      {NativeAction::select_all, WEBKIT_EDITING_COMMAND_SELECT_ALL},
-  };
-  if (action == NativeAction::quit) {
-    close_all_windows(shell);
-  } else if (auto command = editing.find(action); command != editing.end()) {
-    if (WebKitWebView* view = focused_webview(shell)) webkit_web_view_execute_editing_command(view, command->second);
-  }
-}
 
 // Pages learn of a picked item through the "menu" event: {id, checked}.
 void MenuState::on_activated(const std::shared_ptr<MenuItem>& item) {
@@ -78,31 +37,6 @@ void MenuState::on_activated(const std::shared_ptr<MenuItem>& item) {
                  services->events.route("menu", json{{"id", item->id}, {"checked", item->checked}}, targets));
 }
 
-// The bar goes above the window's content, which moves into a vertical box the first time.
-void MenuState::install_window_bar(GtkWindow* window, WindowBar& entry, std::unique_ptr<ExportedMenu> exported) {
-  entry.exported = std::move(exported);
-  gtk_widget_insert_action_group(GTK_WIDGET(window), "menu", G_ACTION_GROUP(entry.exported->actions));
-  if (entry.bar) {
-    gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(entry.bar), entry.exported->model);
-    return;
-  }
-  GtkWidget* content = gtk_window_get_child(window);
-  if (content) g_object_ref(content);
-  gtk_window_set_child(window, nullptr);
-  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  entry.bar = gtk_popover_menu_bar_new_from_model(entry.exported->model);
-  g_object_add_weak_pointer(G_OBJECT(entry.bar), reinterpret_cast<gpointer*>(&entry.bar));
-  gtk_box_append(GTK_BOX(box), entry.bar);
-  if (content) {
-    gtk_widget_set_vexpand(content, true);
-    gtk_box_append(GTK_BOX(box), content);
-    g_object_unref(content);
-  }
-  gtk_window_set_child(window, box);
-}
-
-// Items changed: installed menus show the change at once. All or none: when one of them has grown too large to
-// show, every bar stays as it was and the refusal comes back. Only added items can make a menu too large.
 std::optional<std::string> MenuState::refresh() {
   std::erase_if(window_bars,
                 [&](const auto& entry) { return !services->shell.window(entry.first) || !entry.second.bar; });
@@ -230,7 +164,7 @@ void remove(MenuState& state, CommandRequest& request) {
   auto it = std::find_if(children.begin(), children.end(), [&](const auto& c) { return c->rid == item.value(); });
   if (it == children.end()) return request.responder.reject("the menu holds no item " + std::to_string(item.value()));
   menu.value()->remove_child(static_cast<std::size_t>(it - children.begin()));
-  state.refresh();
+  static_cast<void>(state.refresh());
   answer(request, json());
 }
 
@@ -241,7 +175,7 @@ void remove_at(MenuState& state, CommandRequest& request) {
   if (!position) return request.responder.reject(position.error());
   if (static_cast<std::size_t>(position.value()) >= menu.value()->children().size()) return answer(request, json());
   auto removed = menu.value()->remove_child(static_cast<std::size_t>(position.value()));
-  state.refresh();
+  static_cast<void>(state.refresh());
   answer(request, removed->describe());
 }
 
@@ -272,30 +206,9 @@ void popup(MenuState& state, CommandRequest& request) {
   if (!window) return request.responder.reject(window.error());
   GtkWidget* anchor = gtk_window_get_child(window.value().window);
   if (!anchor) return request.responder.reject("the window has no content to show a menu over");
-  auto exported_menu = export_menu(*menu.value(), "popup.", state.activation());
-  if (!exported_menu) return request.responder.reject(exported_menu.error());
-  auto exported = std::shared_ptr<ExportedMenu>(std::move(exported_menu).value());
-  gtk_widget_insert_action_group(anchor, "popup", G_ACTION_GROUP(exported->actions));
-  GtkWidget* popover = gtk_popover_menu_new_from_model(exported->model);
-  gtk_widget_set_parent(popover, anchor);
-  gtk_popover_set_pointing_to(GTK_POPOVER(popover), &at.value());
-  gtk_popover_set_has_arrow(GTK_POPOVER(popover), false);
-  // The popover lives until it closes; its menu with it.
-  g_object_set_data_full(G_OBJECT(popover), "appshell-menu", new std::shared_ptr<ExportedMenu>(exported),
-                         [](gpointer data) { delete static_cast<std::shared_ptr<ExportedMenu>*>(data); });
-  // Unparented only once the close has run its course. The idle holds its own reference: whatever drops the
-  // popover in the meantime (its window going away) leaves it alive until the idle has run.
-  g_signal_connect(popover, "closed", G_CALLBACK(+[](GtkPopover* self, gpointer) {
-                     g_idle_add_full(
-                         G_PRIORITY_DEFAULT_IDLE,
-                         [](gpointer widget) {
-                           gtk_widget_unparent(GTK_WIDGET(widget));
-                           return G_SOURCE_REMOVE;
-                         },
-                         g_object_ref(self), g_object_unref);
-                   }),
-                   nullptr);
-  gtk_popover_popup(GTK_POPOVER(popover));
+  auto exported = export_menu(*menu.value(), "popup.", state.activation());
+  if (!exported) return request.responder.reject(exported.error());
+  show_popup_menu(anchor, std::move(exported).value(), at.value());
   answer(request, json());
 }
 
@@ -308,7 +221,7 @@ void set_as_window_menu(MenuState& state, CommandRequest& request) {
   if (!exported) return request.responder.reject(exported.error());
   WindowBar& entry = state.window_bars[window.value().label];
   entry.menu = menu.value();
-  state.install_window_bar(window.value().window, entry, std::move(exported).value());
+  install_window_bar(window.value().window, entry, std::move(exported).value());
   answer(request, json());
 }
 
@@ -331,7 +244,7 @@ CommandHandler set_flag(const std::shared_ptr<MenuState>& state, ItemField<bool>
     auto value = arg_bool(request.args, key, request.name);
     if (!value) return request.responder.reject(value.error());
     item.value().get()->*field = value.value();
-    state->refresh();
+    static_cast<void>(state->refresh());
     answer(request, json());
   };
 }
@@ -348,7 +261,7 @@ void set_text(MenuState& state, CommandRequest& request) {
   auto value = arg_string(request.args, "text", request.name);
   if (!value) return request.responder.reject(value.error());
   item.value()->text = value.value();
-  state.refresh();
+  static_cast<void>(state.refresh());
   answer(request, json());
 }
 
@@ -362,7 +275,7 @@ void set_accelerator(MenuState& state, CommandRequest& request) {
   if (value.value() && (!gtk_accelerator_parse(value.value()->c_str(), &key, &modifiers) || key == 0))
     return request.responder.reject("'" + *value.value() + "' is not an accelerator such as \"<Control>q\"");
   item.value()->accelerator = value.value().value_or("");
-  state.refresh();
+  static_cast<void>(state.refresh());
   answer(request, json());
 }
 
@@ -378,7 +291,7 @@ void set_icon(MenuState& state, CommandRequest& request) {
     image = found.value();
   }
   item.value()->icon = image;
-  state.refresh();
+  static_cast<void>(state.refresh());
   answer(request, json());
 }
 

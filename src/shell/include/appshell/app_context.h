@@ -22,6 +22,8 @@ struct Version {
 // Semantic version "MAJOR.MINOR.PATCH[-pre][+build]", numbers without leading zeros.
 Result<Version> parse_version(std::string_view text);
 
+// The shell reads the name and the version (pages ask for them; the menu names its application menu after the
+// name). The other members describe the program to its readers and are read by nothing in the shell.
 struct PackageInfo {
   std::string name;
   Version version;
@@ -30,11 +32,12 @@ struct PackageInfo {
   std::string_view crate_name;
 };
 
-// The values the program's build sets; everything else the shell leaves at its defaults.
+// The values the program's build sets; everything else the shell leaves at its defaults. The shell reads only the
+// identifier; the others record the build's inputs.
 struct Config {
   std::string product_name;
   std::string version;
-  std::string identifier;  // reverse-domain; names the web view's profile folder
+  std::string identifier;  // reverse-domain; names the program's folders, its window icon and the icon resource path
   std::string frontend_dist;
   std::vector<std::string> bundle_icons;
 };
@@ -55,6 +58,8 @@ struct WindowIcon {
 struct AppContext {
   Config config;
   PackageInfo package_info;
+  // Not read: windows take their icon from the icon theme by the identifier's name (icon_resource_path), so the
+  // program leaves this absent rather than decode pixels nobody shows.
   std::optional<WindowIcon> default_window_icon;
   std::shared_ptr<const PermissionSet> permissions;
   std::unique_ptr<const EmbeddedFiles> files;  // references into the program's read-only data

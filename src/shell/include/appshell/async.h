@@ -11,7 +11,8 @@ inline constexpr std::string_view kNoWorkerText = "no worker thread could be sta
 
 // At most `max_threads` worker threads run the queued work, in the order it was queued; the rest waits its turn,
 // so a flood of calls costs queue entries, not threads. A worker is started when work arrives and none is idle,
-// on the caller's thread: queueing takes a short lock and never waits for a task or for a spawner.
+// on the caller's thread and under the pool's lock: queueing may wait while a thread is created (its own or
+// another caller's), never for a task to run.
 // Destroying the pool waits until the queued work has run and the workers have ended. A pool that serves the
 // program for its whole life is never destroyed: its work may be blocked on the network when the program ends.
 class TaskPool {

@@ -94,7 +94,7 @@ struct PermissionSet {
   std::map<std::string, std::vector<Grant>> denied;
   std::map<std::uint64_t, Scope> command_scopes;
   std::map<std::string, Scope> group_scopes;  // key: manifest key
-  bool own_manifest = false;                  // the application declares no manifest of its own
+  bool own_manifest = false;                  // the app has a manifest of its own: its commands are checked too
 };
 
 // One grant rule: the labels and context it grants to, and the sets it grants
