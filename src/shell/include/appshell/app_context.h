@@ -34,7 +34,7 @@ struct PackageInfo {
 struct Config {
   std::string product_name;
   std::string version;
-  std::string identifier;  // reverse-domain; names the web view's profile folder
+  std::string identifier;  // reverse-domain; names the program (its windows' class) and the web view's profile folder
   std::string frontend_dist;
   std::vector<std::string> bundle_icons;
 };
