@@ -147,7 +147,7 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
     if (!profile) return R::failure(profile.error());
     const std::string cache = profile.value() + "/cache";
     web_->session = webkit_network_session_new(profile.value().c_str(), cache.c_str());
-    save_downloads_safely(web_->session);
+    save_downloads_safely(web_->session, context_.download_texts);
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();

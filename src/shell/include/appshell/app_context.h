@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "appshell/download_texts.h"
 #include "appshell/file_table.h"
 #include "appshell/result.h"
 
@@ -57,6 +58,7 @@ struct AppContext {
   PackageInfo package_info;
   std::optional<WindowIcon> default_window_icon;
   std::shared_ptr<const PermissionSet> permissions;
+  DownloadTexts download_texts;                // the download notices in the program's words
   std::unique_ptr<const EmbeddedFiles> files;  // references into the program's read-only data
 };
 
