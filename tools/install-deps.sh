@@ -11,7 +11,7 @@ packages=(
   libgtest-dev googletest
   clang-14 libclang-rt-14-dev
   ca-certificates openssl
-  xvfb xauth x11-utils dbus-daemon
+  xvfb xauth x11-utils dbus-daemon desktop-file-utils
   chromium fonts-dejavu-core
   python3
 )

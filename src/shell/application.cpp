@@ -147,7 +147,7 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
     if (!profile) return R::failure(profile.error());
     const std::string cache = profile.value() + "/cache";
     web_->session = webkit_network_session_new(profile.value().c_str(), cache.c_str());
-    save_downloads_safely(web_->session);
+    save_downloads_safely(web_->session, context_.download_texts);
   }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -226,6 +226,10 @@ AppBuilder& AppBuilder::builtin_groups(GroupFactory factory) {
 }
 
 std::string AppBuilder::run(AppContext context) {
+  // Before GTK starts: the display takes the program name as the window's class (WM_CLASS on X11, the application
+  // id on Wayland), by which the desktop matches the window to the program's desktop entry.
+  g_set_prgname(context.config.identifier.c_str());
+  g_set_application_name(context.config.product_name.c_str());
   if (!gtk_init_check()) return "the window system cannot be opened (no display)";
   if (!context.files) return "the application context carries no embedded file table";
   // GTK 4 takes window icons from the icon theme, by name: the icon is named after the identifier. The theme finds

@@ -123,6 +123,19 @@ test("a page's download name cannot leave the folder or hide the file; an unusab
   assert.deepEqual(readdirSync(folder).filter((name) => name.startsWith(".")), []);
 });
 
+test("a name whose every numbered variant is taken: the notice says the names are used up, no file is touched",
+  async (t) => {
+    mkdirSync(folder, { recursive: true });
+    const taken = ["Voll.png", ...Array.from({ length: 9999 }, (_, i) => `Voll (${i + 1}).png`)];
+    t.after(() => taken.forEach((name) => rmSync(path.join(folder, name), { force: true })));
+    for (const name of taken) writeFileSync(path.join(folder, name), "alt");
+
+    await click(app, "blob", "Voll.png");
+    await noticeWith(app, `Download fehlgeschlagen: Alle Namen für „Voll.png“ im Ordner „${folder}“ sind vergeben.`);
+    assert.deepEqual(readdirSync(folder).filter((name) => name.startsWith("Voll")).sort(), [...taken].sort());
+    for (const name of ["Voll.png", "Voll (9999).png"]) assert.equal(readFileSync(path.join(folder, name), "utf8"), "alt");
+  });
+
 test("a download that fails says so and leaves no file behind", async () => {
   mkdirSync(folder, { recursive: true });
   const before = readdirSync(folder).sort();

@@ -17,6 +17,32 @@ appshell::PermissionSet app_permission_set() {
   return appshell::resolve_permission_set(appshell::builtin_manifests(), rule);
 }
 
+namespace {
+
+// The download notices in the studio's German.
+appshell::DownloadTexts app_download_texts() {
+  using std::string;
+  return {
+      .saved = [](std::string_view path) { return "Gespeichert unter " + string(path); },
+      .not_saved =
+          [](std::string_view name) {
+            return "Download fehlgeschlagen: „" + string(name) + "“ wurde nicht gespeichert.";
+          },
+      .not_saved_unnamed = "Download fehlgeschlagen: Die Datei wurde nicht gespeichert.",
+      .folder_unusable =
+          [](std::string_view folder) {
+            return "Download fehlgeschlagen: Im Ordner „" + string(folder) + "“ kann nicht gespeichert werden.";
+          },
+      .names_used_up =
+          [](std::string_view name, std::string_view folder) {
+            return "Download fehlgeschlagen: Alle Namen für „" + string(name) + "“ im Ordner „" + string(folder) +
+                   "“ sind vergeben.";
+          },
+  };
+}
+
+}  // namespace
+
 appshell::AppContext build_app_context(appshell::EmbeddedFiles files) {
   appshell::AppContext context;
   context.config = {kProductName, kVersion, kIdentifier, "../dist", {"icons/icon.ico", "icons/icon.png"}};
@@ -29,5 +55,6 @@ appshell::AppContext build_app_context(appshell::EmbeddedFiles files) {
   context.package_info = {kProductName, std::move(version.value()), "Halvorine", "Pemblo App \u2013 Halvorine",
                           "pemblo-app"};
   context.permissions = std::make_shared<const appshell::PermissionSet>(app_permission_set());
+  context.download_texts = app_download_texts();
   return context;
 }

@@ -18,11 +18,12 @@ std::string download_folder() {
   return folder ? folder : g_get_home_dir();
 }
 
-Result<ReservedFile> reserve_download_file(const std::string& folder, std::string_view clean_name,
-                                           const std::function<bool(const std::string& path)>& in_use) {
-  using R = Result<ReservedFile>;
+std::variant<ReservedFile, NoDownloadFile> reserve_download_file(
+    const std::string& folder, std::string_view clean_name,
+    const std::function<bool(const std::string& path)>& in_use) {
+  using enum NoDownloadFile::Reason;
   if (g_mkdir_with_parents(folder.c_str(), 0777) != 0)
-    return R::failure("cannot create the download folder " + folder + ": " + std::strerror(errno));
+    return NoDownloadFile{folder_unusable, "cannot create the download folder " + folder + ": " + std::strerror(errno)};
   ReservedFile file;
   std::string error;
   const auto claimed = claim_free_download_name(clean_name, [&](const std::string& name) {
@@ -43,8 +44,11 @@ Result<ReservedFile> reserve_download_file(const std::string& folder, std::strin
     file = {path, created.st_dev, created.st_ino};
     return NameClaim::claimed;
   });
-  if (!claimed)
-    return R::failure(error.empty() ? "no free name for " + std::string(clean_name) + " in " + folder : error);
+  if (!claimed) {
+    if (!error.empty()) return NoDownloadFile{folder_unusable, error};
+    return NoDownloadFile{names_used_up,
+                          "every numbered name for " + std::string(clean_name) + " is taken in " + folder};
+  }
   return file;
 }
 

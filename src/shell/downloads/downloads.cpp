@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <variant>
 
 #include "appshell/download_file.h"
 #include "appshell/download_name.h"
@@ -15,7 +16,8 @@ namespace {
 // Paths that downloads of this process hold until they end. The engine may remove a reserved file for a
 // moment before it writes it anew; meanwhile no other download of ours may take that name.
 struct Downloads {
-  std::set<std::string> held;
+  DownloadTexts texts;
+  std::set<std::string> held{};
 };
 
 struct Download {
@@ -39,14 +41,16 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   record->name = clean_download_name(suggested ? suggested : "");
   auto reserved = reserve_download_file(
       folder, record->name, [record](const std::string& path) { return record->all->held.count(path) > 0; });
-  if (!reserved) {
-    std::fprintf(stderr, "appshell: download: %s\n", reserved.error().c_str());
-    record->refusal =
-        "Download fehlgeschlagen: Im Ordner „" + display_path(folder) + "“ kann nicht gespeichert werden.";
+  if (const auto* none = std::get_if<NoDownloadFile>(&reserved)) {
+    std::fprintf(stderr, "appshell: download: %s\n", none->detail.c_str());
+    const auto& texts = record->all->texts;
+    record->refusal = none->reason == NoDownloadFile::Reason::names_used_up
+                          ? texts.names_used_up(display_path(record->name), display_path(folder))
+                          : texts.folder_unusable(display_path(folder));
     webkit_download_cancel(download);
     return TRUE;
   }
-  record->file = std::move(reserved).value();
+  record->file = std::get<ReservedFile>(std::move(reserved));
   record->all->held.insert(record->file->path);
   // The file is ours and empty: the engine may write into it.
   webkit_download_set_allow_overwrite(download, TRUE);
@@ -57,11 +61,9 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
 void on_failed(WebKitDownload* download, GError*, gpointer data) {
   auto* record = static_cast<Download*>(data);
   record->failed = true;
+  const auto& texts = record->all->texts;
   std::string text = record->refusal;
-  if (text.empty())
-    text = record->name.empty()
-               ? "Download fehlgeschlagen: Die Datei wurde nicht gespeichert."
-               : "Download fehlgeschlagen: „" + display_path(record->name) + "“ wurde nicht gespeichert.";
+  if (text.empty()) text = record->name.empty() ? texts.not_saved_unnamed : texts.not_saved(display_path(record->name));
   show_notice(webkit_download_get_web_view(download), text);
 }
 
@@ -72,7 +74,7 @@ void on_finished(WebKitDownload* download, gpointer data) {
   if (record->failed)
     remove_if_unwritten(*record->file);
   else
-    show_notice(webkit_download_get_web_view(download), "Gespeichert unter " + display_path(record->file->path));
+    show_notice(webkit_download_get_web_view(download), record->all->texts.saved(display_path(record->file->path)));
 }
 
 void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
@@ -86,8 +88,8 @@ void on_download_started(WebKitNetworkSession*, WebKitDownload* download, gpoint
 
 }  // namespace
 
-void save_downloads_safely(WebKitNetworkSession* session) {
-  auto* downloads = new Downloads;
+void save_downloads_safely(WebKitNetworkSession* session, DownloadTexts texts) {
+  auto* downloads = new Downloads{std::move(texts)};
   g_object_set_data_full(G_OBJECT(session), "appshell-downloads", downloads,
                          [](gpointer data) { delete static_cast<Downloads*>(data); });
   g_signal_connect(session, "download-started", G_CALLBACK(on_download_started), downloads);

@@ -12,7 +12,8 @@
 //                                                  // "https://throw.invalid/" makes the recording opener throw instead)
 //   await app.waitForOpened(url => url.includes("example.com"));
 //   await app.window();    // { title, maximized, width, height, defaultWidth, defaultHeight, minWidth, minHeight, uri,
-//                          //   xid, netWmState: [..."_NET_WM_STATE_MAXIMIZED_VERT"], minSize: [w, h] | null }
+//                          //   xid, netWmState: [..."_NET_WM_STATE_MAXIMIZED_VERT"], minSize: [w, h] | null,
+//                          //   wmClass: [instance, class] | null }
 //   await app.icon();      // { name, found, uri, sizes }: the window's icon name, whether the display's icon theme
 //                          //   has it, the file: or resource: URI the theme takes it from at 48 px, and the sizes
 //                          //   [[w, h], ...] of the icons the X server holds for the window (_NET_WM_ICON)
@@ -65,21 +66,26 @@ function withTimeout(promise, ms, what) {
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
 
-// X properties of the window, read with xprop: the maximize request and the minimum size live there
+// X properties of the window, read with xprop: the maximize request, the minimum size and the class live there
 // even without a window manager.
 function xProperties(xid) {
-  if (!xid) return { netWmState: [], minSize: null };
+  const none = { netWmState: [], minSize: null, wmClass: null };
+  if (!xid) return none;
   let text = "";
   try {
-    text = execFileSync("xprop", ["-id", String(xid), "_NET_WM_STATE", "WM_NORMAL_HINTS"], { encoding: "utf8" });
+    text = execFileSync("xprop", ["-id", String(xid), "_NET_WM_STATE", "WM_NORMAL_HINTS", "WM_CLASS"], {
+      encoding: "utf8",
+    });
   } catch {
-    return { netWmState: [], minSize: null };
+    return none;
   }
   const state = /_NET_WM_STATE\(ATOM\) = (.*)/.exec(text);
   const min = /program specified minimum size: (\d+) by (\d+)/.exec(text);
+  const wmClass = /WM_CLASS\(STRING\) = "(.*)", "(.*)"/.exec(text);
   return {
     netWmState: state ? state[1].split(",").map((s) => s.trim()) : [],
     minSize: min ? [Number(min[1]), Number(min[2])] : null,
+    wmClass: wmClass ? [wmClass[1], wmClass[2]] : null,
   };
 }
 

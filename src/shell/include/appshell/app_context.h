@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "appshell/download_texts.h"
 #include "appshell/file_table.h"
 #include "appshell/result.h"
 
@@ -37,7 +38,7 @@ struct PackageInfo {
 struct Config {
   std::string product_name;
   std::string version;
-  std::string identifier;  // reverse-domain; names the program's folders, its window icon and the icon resource path
+  std::string identifier;  // reverse-domain; names the program (its windows' class), its folders and its window icon
   std::string frontend_dist;
   std::vector<std::string> bundle_icons;
 };
@@ -62,6 +63,7 @@ struct AppContext {
   // program leaves this absent rather than decode pixels nobody shows.
   std::optional<WindowIcon> default_window_icon;
   std::shared_ptr<const PermissionSet> permissions;
+  DownloadTexts download_texts;                // the download notices in the program's words
   std::unique_ptr<const EmbeddedFiles> files;  // references into the program's read-only data
 };
 
