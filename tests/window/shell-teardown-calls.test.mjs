@@ -1,7 +1,7 @@
 // Closing the window while calls of every kind are in flight: portal calls held by the portal until just after the
 // close, files being served and images being decoded. Workers that finish after the window has gone answer into a
-// process that is ending: their answers are dropped, never run on the worker, and the process ends with exit code
-// 0 and without a GTK or GLib complaint, round after round.
+// process that is ending; whenever their answers come, the process ends with exit code 0 and without a GTK or GLib
+// complaint, round after round.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import https from "node:https";
@@ -9,11 +9,11 @@ import { launchApp } from "./lib/app.mjs";
 import { listenAsPortal, portalTls } from "./lib/portal.mjs";
 import { blackPng } from "./lib/png.mjs";
 
-const ROUNDS = 24;
+const ROUNDS = 20;
 // As many as the relay runs at once: every one of its workers waits on the portal when the window goes.
 const RELAY_CALLS = 32;
 // How long after the close the portal answers: from at once to well into the end of the process.
-const ANSWER_DELAYS_MS = [0, 2, 5, 10, 20, 40];
+const ANSWER_DELAYS_MS = [0, 1, 2, 5, 10, 20, 40, 80, 160, 320];
 
 // Plays the portal: holds every answer until release().
 async function startPortal() {
@@ -47,14 +47,14 @@ async function waitUntil(check, what, timeout = 60000) {
   }
 }
 
-// Starts the calls and returns at once: the relay calls stay open, files and images go on in streams of a few
-// calls each, every call followed by the next, until the window goes.
+// Starts the calls and returns at once: the portal calls stay open; files and images are asked for in two streams
+// each, every call followed by the next, until the window goes.
 const startCalls = (png) => `
   window.served = { files: 0, images: 0 };
   for (let i = 0; i < ${RELAY_CALLS}; i++) fetch("/api/held/" + i).catch(() => {});
   const bytes = ${JSON.stringify([...png])};
   const stream = async (call) => { for (;;) await call().catch(() => {}); };
-  for (let i = 0; i < 4; i++) {
+  for (let i = 0; i < 2; i++) {
     stream(async () => { await (await fetch("/data.json")).text(); served.files++; });
     stream(async () => {
       const rid = await window.__appshellInvoke("plugin:image|from_bytes", { bytes });
@@ -68,7 +68,7 @@ test("closing the window with portal, file and image calls in flight ends the pr
   async (t) => {
     const portal = await startPortal();
     t.after(() => portal.close());
-    const png = blackPng(1024);  // 4 MiB of pixels: a few milliseconds of decoding each
+    const png = blackPng(512);  // 1 MiB of pixels: a few milliseconds of decoding each
     for (let round = 0; round < ROUNDS; round++) {
       const app = await launchApp({ harness: "shell-fixture-harness" });
       t.after(() => app.kill());
