@@ -7,6 +7,7 @@
 #include "appshell/downloads.h"
 #include "appshell/fail_fast.h"
 #include "appshell/file_scheme.h"
+#include "appshell/main_thread.h"
 #include "appshell/notice.h"
 #include "appshell/permissions.h"
 #include "appshell/profile.h"
@@ -268,6 +269,8 @@ std::string AppBuilder::run(AppContext context) {
       },
       new Ready{app, setup_}, [](gpointer data) { delete static_cast<Ready*>(data); });
   g_main_loop_run(app->loop_);
+  // Workers may still be finishing calls of the closed windows: their answers are dropped from here on.
+  end_main_thread_work();
   std::fflush(stdout);
   std::exit(0);
 }

@@ -3,11 +3,46 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 namespace appshell {
+namespace {
+
+struct Task {
+  std::function<void()> work;
+  TaskPool::Failed failed;
+};
+
+// The one boundary of every worker: nothing a task throws leaves it, and its call hears what went wrong.
+void run_task(Task& task) noexcept {
+  try {
+    task.work();
+  } catch (...) {
+    try {
+      task.failed(exception_text(std::current_exception()));
+    } catch (...) {
+      // Not even the answer could be made (out of memory again): the worker goes on all the same.
+    }
+  }
+}
+
+}  // namespace
+
+std::string exception_text(const std::exception_ptr& failure) {
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    return "out of memory";
+  } catch (const std::exception& error) {
+    return error.what();
+  } catch (...) {
+    return "an unknown failure";
+  }
+}
 
 struct TaskPool::State {
   explicit State(std::size_t max) : max_threads(max) { workers.reserve(max); }
@@ -15,7 +50,7 @@ struct TaskPool::State {
   const std::size_t max_threads;
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<std::function<void()>> queue;
+  std::deque<Task> queue;
   std::vector<std::thread> workers;
   std::size_t idle = 0;  // workers waiting for work
   bool closing = false;
@@ -28,11 +63,11 @@ void TaskPool::work_loop(State& state) {
     state.wake.wait(lock, [&] { return !state.queue.empty() || state.closing; });
     --state.idle;
     if (state.queue.empty()) return;
-    std::function<void()> work = std::move(state.queue.front());
+    Task task = std::move(state.queue.front());
     state.queue.pop_front();
     lock.unlock();
-    work();
-    work = nullptr;  // what the task owned goes before the lock is taken again
+    run_task(task);
+    task = {};  // what the task owned goes before the lock is taken again
     lock.lock();
   }
 }
@@ -48,12 +83,12 @@ TaskPool::~TaskPool() {
   for (std::thread& worker : state_->workers) worker.join();
 }
 
-bool TaskPool::spawn(std::function<void()> work) {
+void TaskPool::spawn(std::function<void()> work, Failed failed) {
   State& state = *state_;
-  std::function<void()> refused;  // dropped after the lock is released
+  std::optional<Task> refused;  // answered after the lock is released
   {
     std::lock_guard lock(state.mutex);
-    state.queue.push_back(std::move(work));
+    state.queue.push_back({std::move(work), std::move(failed)});
     // Every queued task needs a worker of its own: the idle ones each take one, the rest wait for a new thread.
     if (state.queue.size() > state.idle && state.workers.size() < state.max_threads) {
       try {
@@ -61,14 +96,16 @@ bool TaskPool::spawn(std::function<void()> work) {
       } catch (const std::system_error&) {
         // A running worker will come to the task in its turn; with none, nothing ever would.
         if (state.workers.empty()) {
-          refused = std::move(state.queue.back());
+          refused.emplace(std::move(state.queue.back()));
           state.queue.pop_back();
         }
       }
     }
     if (!refused) state.wake.notify_one();
   }
-  return !refused;
+  if (!refused) return;
+  refused->work = nullptr;  // dropped unrun, before its call is answered
+  refused->failed(kNoWorkerText);
 }
 
 }  // namespace appshell

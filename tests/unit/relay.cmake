@@ -11,7 +11,8 @@ add_executable(relay_tests
   "${CMAKE_CURRENT_LIST_DIR}/relay_reply_test.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/relay_load_test.cpp"
 )
-target_link_libraries(relay_tests PRIVATE portal_relay OpenSSL::SSL ZLIB::ZLIB PkgConfig::GLIB GTest::gtest_main)
+target_link_libraries(relay_tests PRIVATE
+  portal_relay failing_new OpenSSL::SSL ZLIB::ZLIB PkgConfig::GLIB GTest::gtest_main)
 target_compile_definitions(relay_tests PRIVATE
   PEMBLO_TEST_PORTAL_BASE_URL="${PEMBLO_TEST_PORTAL_BASE_URL}"
   PEMBLO_TEST_PORTAL_CERT="${PEMBLO_TEST_PORTAL_CERT}"

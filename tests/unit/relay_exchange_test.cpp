@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "failing_new.h"
 #include "relay/portal_body.h"
 #include "relay_call.h"
 #include "relay_fake_portal.h"
@@ -278,6 +279,36 @@ TEST(PortalExchange, PortalClosingMidBodyGivesAnErrorText) {
   ASSERT_TRUE(outcome.answered);
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.text.rfind(portal.base_url() + "api: io: ", 0), 0u) << outcome.text;
+}
+
+// Out of memory inside curl's callbacks, which are C frames: the call gets the relay's error text, and with memory
+// again the same answer comes through whole.
+TEST(PortalExchange, RunningOutOfMemoryWhileReceivingGivesAnErrorText) {
+  struct Case {
+    const char* what;
+    fake_portal::Reply reply;
+  };
+  fake_portal::Reply unannounced{200, {}, pattern(100000)};
+  unannounced.add_content_length = false;
+  const std::vector<Case> cases = {
+      {"a long header line", {200, {{"X-Long", std::string(80 * 1024, 'h')}}, "body"}},
+      {"the room of an announced body", {200, {}, pattern(1 << 20)}},
+      {"the room of a body of unknown size", unannounced},
+      {"the gunzip buffer", {200, {{"Content-Encoding", "gzip"}}, gzip("packed")}},
+  };
+  for (const Case& c : cases) {
+    fake_portal::Server portal([&c](const fake_portal::Request&) { return c.reply; });
+    relay_call::Outcome outcome;
+    {
+      const failing_new::OnThisThread no_memory(64 * 1024);  // the call runs on this thread
+      outcome = call(get(portal, "api"), portal.base_url());
+    }
+    EXPECT_TRUE(outcome.answered) << c.what;
+    EXPECT_FALSE(outcome.ok) << c.what;
+    EXPECT_EQ(outcome.text, portal.base_url() + "api: request: out of memory") << c.what;
+    const relay_call::Outcome again = call(get(portal, "api"), portal.base_url());
+    EXPECT_TRUE(again.ok) << c.what << ": " << again.text.substr(0, 300);
+  }
 }
 
 TEST(PortalExchange, UnknownCertificateAuthorityIsRefused) {

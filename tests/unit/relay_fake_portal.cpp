@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <stdexcept>
 #include <string_view>
 
@@ -132,6 +133,9 @@ std::optional<std::string> Request::header(std::string_view name) const {
 }
 
 Server::Server(Handler handler, Transport transport) : handler_(std::move(handler)), transport_(transport) {
+  // A client that stops reading and hangs up mid-answer (the relay does, at its body limit or out of memory) makes the
+  // next write fail, not end the test program.
+  std::signal(SIGPIPE, SIG_IGN);
   tls_ = make_tls(transport);
   listen_fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};

@@ -59,8 +59,9 @@ gboolean start_one_call(gpointer data) {
     std::lock_guard lock(view.mutex);
     view.outcomes.push_back({i, {true, ok, std::move(text)}});
   });
-  EXPECT_TRUE(view.workers.spawn([request = appshell::CommandRequest{"bw_fetch", args, {}, responder},
-                                  base = view.base]() mutable { bw_fetch(std::move(request), base); }));
+  view.workers.spawn([request = appshell::CommandRequest{"bw_fetch", args, {}, responder},
+                      base = view.base]() mutable { bw_fetch(std::move(request), base); },
+                     [responder](std::string_view reason) { responder.reject(std::string(reason)); });
   return view.started < kCalls ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 

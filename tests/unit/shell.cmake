@@ -5,6 +5,7 @@ add_executable(shell_tests
   "${CMAKE_CURRENT_LIST_DIR}/shell_bridge_test.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/shell_url_test.cpp"
   "${CMAKE_CURRENT_LIST_DIR}/shell_task_pool_test.cpp"
+  "${CMAKE_CURRENT_LIST_DIR}/shell_main_thread_test.cpp"
 )
 target_link_libraries(shell_tests PRIVATE appshell_core GTest::gtest_main)
 set(shell_fixture "${PROJECT_SOURCE_DIR}/tests/window/fixtures/shell")

@@ -4,8 +4,8 @@
 import { test, beforeEach, afterEach } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
-import zlib from "node:zlib";
 import { launchApp } from "./lib/app.mjs";
+import { blackPng } from "./lib/png.mjs";
 
 // A fresh app for each test: what one test does to the process neither helps nor harms the next.
 let app;
@@ -31,25 +31,6 @@ function memory() {
   const status = readFileSync(`/proc/${app.pid}/status`, "utf8");
   const mib = (field) => Number(new RegExp(`^${field}:\\s+(\\d+) kB`, "m").exec(status)[1]) / 1024;
   return { rss: mib("VmRSS"), peak: mib("VmHWM") };
-}
-
-// A whole, valid PNG of side x side black pixels, one bit each: a few kilobytes however large it claims to be.
-function blackPng(side) {
-  const chunk = (type, data) => {
-    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
-    const length = Buffer.alloc(4);
-    length.writeUInt32BE(data.length);
-    const crc = Buffer.alloc(4);
-    crc.writeUInt32BE(zlib.crc32(body));
-    return Buffer.concat([length, body, crc]);
-  };
-  const header = Buffer.alloc(13);
-  header.writeUInt32BE(side, 0);
-  header.writeUInt32BE(side, 4);
-  header[8] = 1;  // bit depth 1, grey, no interlace
-  const rows = Buffer.alloc(side * (1 + Math.ceil(side / 8)));  // filter byte 0 and black pixels
-  return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk("IHDR", header),
-    chunk("IDAT", zlib.deflateSync(rows, { level: 9 })), chunk("IEND", Buffer.alloc(0))]);
 }
 
 const tooLarge = (side) => `an image of ${side} x ${side} pixels is too large: at most 67108864 pixels are allowed`;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 namespace {
 
@@ -22,18 +23,15 @@ void prefer_huge_pages(std::string& buffer) {
 
 BodySink::BodySink(Encoding encoding, std::size_t expected_size) : encoding_(encoding) {
   if (encoding_ == Encoding::gzip) {
-    zs_ = std::make_unique<z_stream>();
-    inflateInit2(zs_.get(), 16 + MAX_WBITS);  // 16: gzip wrapper only
+    zs_.reset(new z_stream{});
+    // 16: gzip wrapper only. With valid arguments, only a lack of memory fails it.
+    if (inflateInit2(zs_.get(), 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
     inflated_.resize(kInflateChunk);
     expected_size = 0;
   }
   // A size hint saves the reallocations of a big body; the limit bounds a lying one.
   text_.reserve(base64_length(std::min(expected_size, MAX_REPLY_BODY_BYTES)) + REPLY_FRAME_ROOM);
   prefer_huge_pages(text_);
-}
-
-BodySink::~BodySink() {
-  if (zs_) inflateEnd(zs_.get());
 }
 
 BodySink::Accepted BodySink::accept(std::string_view bytes) {

@@ -26,8 +26,8 @@ class BodySink {
   enum class Encoding { identity, gzip };
   enum class Accepted { more, enough, broken };
 
+  // Throws std::bad_alloc when there is no memory for its room or its decoder.
   explicit BodySink(Encoding encoding, std::size_t expected_size = 0);
-  ~BodySink();
   BodySink(const BodySink&) = delete;
   BodySink& operator=(const BodySink&) = delete;
 
@@ -42,12 +42,20 @@ class BodySink {
   void make_room(std::size_t more_bytes);
   Accepted inflate_some(std::string_view bytes);
 
+  // Ends the decoder however the sink goes, also when its constructor throws after the decoder started.
+  struct InflateEnd {
+    void operator()(z_stream* zs) const {
+      inflateEnd(zs);
+      delete zs;
+    }
+  };
+
   Encoding encoding_;
   std::size_t taken_ = 0;
   Base64Encoder encoder_;
   std::string text_;
   std::string error_;
-  std::unique_ptr<z_stream> zs_;
+  std::unique_ptr<z_stream, InflateEnd> zs_;
   std::string inflated_;  // one chunk of gunzipped bytes at a time
   bool saw_input_ = false;
   bool stream_ended_ = false;

@@ -3,9 +3,11 @@
 #include <curl/curl.h>
 
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <string_view>
 
+#include "appshell/async.h"
 #include "portal_body.h"
 #include "portal_config.h"
 #include "portal_error.h"
@@ -64,6 +66,7 @@ struct Transfer {
   std::unique_ptr<BodySink> sink;
   bool body_enough = false;
   std::string body_error;
+  std::exception_ptr failure;  // what a callback threw; it stopped the transfer
 
   // Called when the first body bytes arrive, or after the transfer when none did (HEAD, 204, 304).
   void start_body(bool bytes_follow) {
@@ -82,9 +85,19 @@ struct Transfer {
   }
 };
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
-  const std::string_view line(data, size * count);
+// curl calls back from C frames, which nothing may unwind through (out of memory in the body's room, say): what a
+// step throws is kept for after the transfer, which it stops.
+template <typename Step>
+std::size_t guarded(Transfer& transfer, Step step) noexcept {
+  try {
+    return step();
+  } catch (...) {
+    transfer.failure = std::current_exception();
+    return CURL_WRITEFUNC_ERROR;
+  }
+}
+
+std::size_t take_header_line(Transfer& transfer, std::string_view line) {
   if (line.starts_with("HTTP/")) {  // a new status line: an interim 1xx answer came before
     transfer.headers.clear();
     transfer.headers_done = false;
@@ -98,20 +111,29 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
       transfer.headers.push_back({std::string(line.substr(0, colon)), std::string(value)});
     }
   }
-  return size * count;
+  return line.size();
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  auto& transfer = *static_cast<Transfer*>(user);
+std::size_t take_body_bytes(Transfer& transfer, std::string_view bytes) {
   if (!transfer.sink) transfer.start_body(true);
-  switch (transfer.sink->accept(std::string_view(data, size * count))) {
-    case BodySink::Accepted::more: return size * count;
+  switch (transfer.sink->accept(bytes)) {
+    case BodySink::Accepted::more: return bytes.size();
     case BodySink::Accepted::enough:
       transfer.body_enough = true;
       return 0;  // stops the transfer; what lies beyond the limit is not read
     case BodySink::Accepted::broken: transfer.body_error = transfer.sink->error(); return 0;
   }
   return 0;
+}
+
+std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  return guarded(transfer, [&] { return take_header_line(transfer, std::string_view(data, size * count)); });
+}
+
+std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+  auto& transfer = *static_cast<Transfer*>(user);
+  return guarded(transfer, [&] { return take_body_bytes(transfer, std::string_view(data, size * count)); });
 }
 
 void set_client_defaults(CURL* handle, char* error_buffer) {
@@ -164,6 +186,9 @@ appshell::Result<IncomingResponse> send_portal_request(const OutgoingRequest& re
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
   const CURLcode code = curl_easy_perform(h);
+  if (transfer.failure)
+    return Result::failure(
+        failure_text(request.url, PortalFailure::request, appshell::exception_text(transfer.failure)));
   if (!transfer.body_error.empty())
     return Result::failure(failure_text(request.url, PortalFailure::decode, transfer.body_error));
   if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.body_enough)) {

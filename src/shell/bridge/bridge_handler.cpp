@@ -1,7 +1,7 @@
 #include "appshell/bridge_handler.h"
 
-#include <exception>
 #include <memory>
+#include <string>
 
 #include "appshell/async.h"
 #include "appshell/bridge.h"
@@ -79,16 +79,14 @@ void parse_and_deliver(const Endpoint& endpoint, std::string text, const Respond
     return deliver(endpoint, parse_bridge_message(text, endpoint->invoke_key), responder);
   // Huge messages are rare: two parsers at once keep the window's own work going without a thread each.
   static TaskPool& parsers = *new TaskPool(2);  // never destroyed (see TaskPool)
-  const bool queued = parsers.spawn([endpoint, text = std::move(text), responder] {
-    // No exception may end a worker thread; running out of memory on a huge message is one.
-    try {
-      auto message = std::make_shared<Result<BridgeMessage>>(parse_bridge_message(text, endpoint->invoke_key));
-      run_on_main([endpoint, message, responder] { deliver(endpoint, std::move(*message), responder); });
-    } catch (const std::exception& error) {
-      responder.reject(std::string("bridge: the message could not be read: ") + error.what());
-    }
-  });
-  if (!queued) responder.reject("bridge: " + std::string(kNoWorkerText));
+  parsers.spawn(
+      [endpoint, text = std::move(text), responder] {
+        auto message = std::make_shared<Result<BridgeMessage>>(parse_bridge_message(text, endpoint->invoke_key));
+        run_on_main([endpoint, message, responder] { deliver(endpoint, std::move(*message), responder); });
+      },
+      [responder](std::string_view reason) {
+        responder.reject("bridge: the message could not be read: " + std::string(reason));
+      });
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {

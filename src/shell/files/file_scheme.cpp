@@ -36,22 +36,32 @@ TaskPool& file_pool() {
   return pool;
 }
 
-void on_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* table = static_cast<const FileTable*>(data);
-  g_object_ref(request);
-  std::string uri = webkit_uri_scheme_request_get_uri(request);
-  const bool queued = file_pool().spawn([table, request, uri = std::move(uri)] {
-    auto answer = std::make_shared<FileAnswer>(answer_file_request(*table, uri));
-    run_on_main([request, answer] {
-      finish(request, std::move(*answer));
-      g_object_unref(request);
-    });
-  });
-  if (queued) return;
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, std::string(kNoWorkerText).c_str());
+// Main thread.
+void finish_with_error(WebKitURISchemeRequest* request, const std::string& reason) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, reason.c_str());
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
-  g_object_unref(request);
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* table = static_cast<const FileTable*>(data);
+  // Held until the main thread has finished the request: with its answer, or with why there is none.
+  g_object_ref(request);
+  std::string uri = webkit_uri_scheme_request_get_uri(request);
+  file_pool().spawn(
+      [table, request, uri = std::move(uri)] {
+        auto answer = std::make_shared<FileAnswer>(answer_file_request(*table, uri));
+        run_on_main([request, answer] {
+          finish(request, std::move(*answer));
+          g_object_unref(request);
+        });
+      },
+      [request](std::string_view reason) {
+        run_on_main([request, reason = std::string(reason)] {
+          finish_with_error(request, reason);
+          g_object_unref(request);
+        });
+      });
 }
 
 }  // namespace

@@ -56,11 +56,13 @@ void create(GroupServices& services, CommandRequest& request) {
                                static_cast<std::uint32_t>(height.value())));
 }
 
-// Decoding and reading a file may take a while: they run on workers of their own and answer from there.
+// Decoding and reading a file may take a while: they run on workers of their own and answer from there. A task
+// that fails (out of memory for a huge image) answers its call with why.
 void run_image_work(const CommandRequest& request, std::function<void()> work) {
   static TaskPool& pool = *new TaskPool(4);  // never destroyed (see TaskPool)
-  if (!pool.spawn(std::move(work)))
-    request.responder.reject("command " + request.name + ": " + std::string(kNoWorkerText));
+  pool.spawn(std::move(work), [responder = request.responder, name = request.name](std::string_view reason) {
+    responder.reject("command " + name + ": " + std::string(reason));
+  });
 }
 
 void from_bytes(GroupServices& services, CommandRequest& request) {

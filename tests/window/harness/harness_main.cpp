@@ -3,6 +3,7 @@
 // window's state and closes it.
 //   <harness> [--allow-certificate <pem file> <host>]...
 // The channel is the socket on file descriptor $PEMBLO_HARNESS_FD (default 3).
+// $PEMBLO_FAIL_WORKER_NEW_FROM=<bytes> makes large allocations off the main thread fail (tests/support/failing_new.h).
 #include <unistd.h>
 
 #include <cstdio>
