@@ -68,14 +68,14 @@ Result<bool> arg_bool(const nlohmann::json& args, std::string_view key, std::str
   return arg_scalar<bool>(args, key, command, &nlohmann::json::is_boolean, "a boolean");
 }
 
-Result<nlohmann::json> arg_member(const nlohmann::json& args, std::string_view key, std::string_view command,
-                                  nlohmann::json::value_t type) {
-  using R = Result<nlohmann::json>;
+Result<const nlohmann::json*> arg_member(const nlohmann::json& args, std::string_view key, std::string_view command,
+                                         nlohmann::json::value_t type) {
+  using R = Result<const nlohmann::json*>;
   const nlohmann::json* value = member(args, key);
   if (!value) return R::failure(arg_error_text(key, command, "missing required key"));
   if (value->type() != type)
     return R::failure(arg_error_text(key, command, "expected " + type_name(type) + ", got " + value->type_name()));
-  return *value;
+  return value;
 }
 
 Result<const nlohmann::json*> arg_optional_member(const nlohmann::json& args, std::string_view key,

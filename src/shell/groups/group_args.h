@@ -21,8 +21,10 @@ Result<bool> arg_bool(const nlohmann::json& args, std::string_view key, std::str
 // Absent or null gives no value.
 Result<std::optional<std::int64_t>> arg_optional_integer(const nlohmann::json& args, std::string_view key,
                                                          std::string_view command, std::int64_t min, std::int64_t max);
-Result<nlohmann::json> arg_member(const nlohmann::json& args, std::string_view key, std::string_view command,
-                                  nlohmann::json::value_t type);
+// The member of `args`, which must be of `type`; never nullptr. Members are not copied: a page's argument may be
+// tens of megabytes.
+Result<const nlohmann::json*> arg_member(const nlohmann::json& args, std::string_view key, std::string_view command,
+                                         nlohmann::json::value_t type);
 // Absent or null gives nullptr; otherwise the member of `args`, which must be of `type`.
 Result<const nlohmann::json*> arg_optional_member(const nlohmann::json& args, std::string_view key,
                                                   std::string_view command, nlohmann::json::value_t type);

@@ -186,7 +186,7 @@ Result<MenuItem::Children> arg_new_items(MenuState& state, const CommandRequest&
   if (!list) return R::failure(list.error());
   MenuMaker maker = maker_for(state, request);
   MenuItem::Children items;
-  for (const json& entry : list.value()) {
+  for (const json& entry : *list.value()) {
     auto item = entry.is_object() ? build_menu_item(entry, maker) : menu_item_by_rid(entry, maker.table);
     if (!item) return R::failure(item.error());
     items.push_back(item.value());

@@ -16,7 +16,7 @@ Result<std::vector<std::string>> arg_paths(const json& args, std::string_view co
   auto paths = arg_member(args, "paths", command, json::value_t::array);
   if (!paths) return R::failure(paths.error());
   std::vector<std::string> out;
-  for (const json& item : paths.value()) {
+  for (const json& item : *paths.value()) {
     if (!item.is_string()) return R::failure("command " + std::string(command) + ": argument 'paths': expected texts");
     out.push_back(item.get<std::string>());
   }

@@ -28,10 +28,10 @@ std::string file_uri(const std::string& path) {
   return out;
 }
 
-void open_through_shell(ShellAccess& shell, const CommandRequest& request, const std::string& uri) {
+void open_through_shell(ShellAccess& shell, const Responder& responder, const std::string& uri) {
   auto opened = shell.open_uri(uri);
-  if (!opened) return request.responder.reject(opened.error());
-  answer(request, json());
+  if (!opened) return responder.reject(opened.error());
+  answer(responder, json());
 }
 
 // The file manager shows the item selected when it offers that over the session bus; otherwise the
@@ -45,18 +45,18 @@ void reveal_item(ShellAccess& shell, CommandRequest& request) {
     char* folder = g_path_get_dirname(path.value().c_str());
     std::string uri = file_uri(folder);
     g_free(folder);
-    return open_through_shell(shell, request, uri);
+    return open_through_shell(shell, request.responder, uri);
   }
   const char* uris[] = {nullptr, nullptr};
   std::string uri = file_uri(path.value());
   uris[0] = uri.c_str();
   struct Pending {
     ShellAccess& shell;
-    CommandRequest request;
+    Responder responder;
     std::string folder_uri;
   };
   char* folder = g_path_get_dirname(path.value().c_str());
-  auto* pending = new Pending{shell, request, file_uri(folder)};
+  auto* pending = new Pending{shell, request.responder, file_uri(folder)};
   g_free(folder);
   g_dbus_connection_call(
       bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1", "ShowItems",
@@ -64,9 +64,9 @@ void reveal_item(ShellAccess& shell, CommandRequest& request) {
       [](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
         GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
-        if (!reply) return open_through_shell(pending->shell, pending->request, pending->folder_uri);
+        if (!reply) return open_through_shell(pending->shell, pending->responder, pending->folder_uri);
         g_variant_unref(reply);
-        answer(pending->request, json());
+        answer(pending->responder, json());
       },
       pending);
   g_object_unref(bus);
@@ -75,7 +75,7 @@ void reveal_item(ShellAccess& shell, CommandRequest& request) {
 void open_path(ShellAccess& shell, CommandRequest& request) {
   auto path = existing_absolute_path(request);
   if (!path) return request.responder.reject(path.error());
-  open_through_shell(shell, request, file_uri(path.value()));
+  open_through_shell(shell, request.responder, file_uri(path.value()));
 }
 
 void reveal(GroupServices& services, CommandRequest& request) { reveal_item(services.shell, request); }
