@@ -26,8 +26,9 @@ appshell::Result<PortalRequest> read_portal_request(const nlohmann::json& args, 
   auto headers = appshell::arg_optional_string_map(args, "headers", kCommand);
   if (!headers) return R::failure(headers.error());
 
-  if (!is_portal_url(url.value(), portal_base_url)) return R::failure(std::string(kNotAllowed));
-  return PortalRequest{std::move(method).value(), std::move(url).value(), std::move(body).value(),
+  if (!is_portal_url(*url.value(), portal_base_url)) return R::failure(std::string(kNotAllowed));
+  return PortalRequest{*method.value(), *url.value(),
+                       body.value() ? std::optional<std::string>(*body.value()) : std::nullopt,
                        std::move(headers).value().value_or(appshell::StringMap())};
 }
 

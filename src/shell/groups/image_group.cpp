@@ -17,8 +17,7 @@ Result<std::vector<std::uint8_t>> arg_bytes(const json& args, std::string_view k
   bytes.reserve(array.value()->size());
   for (const json& item : *array.value()) {
     if (!item.is_number_integer() || item.get<std::int64_t>() < 0 || item.get<std::int64_t>() > 255)
-      return R::failure("command " + std::string(command) + ": argument '" + std::string(key) +
-                        "': expected numbers from 0 to 255");
+      return R::failure(arg_error_text(key, command, "expected numbers from 0 to 255"));
     bytes.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
   }
   return bytes;
@@ -77,9 +76,8 @@ void from_path(GroupServices& services, CommandRequest& request) {
   auto path = arg_string(request.args, "path", request.name);
   if (!path) return request.responder.reject(path.error());
   run_image_work(request, [services = services.shared_from_this(), responder = request.responder,
-                           owner = services.page_of(request.origin), path = std::move(path).value()] {
-    answer_image(*services, responder, owner, load_image_file(path));
-  });
+                           owner = services.page_of(request.origin),
+                           path = *path.value()] { answer_image(*services, responder, owner, load_image_file(path)); });
 }
 
 void rgba(GroupServices& services, CommandRequest& request) {

@@ -258,7 +258,7 @@ void get(MenuState& state, CommandRequest& request) {
   if (!menu) return request.responder.reject(menu.error());
   auto id = arg_string(request.args, "id", request.name);
   if (!id) return request.responder.reject(id.error());
-  auto found = menu.value()->find(id.value());
+  auto found = menu.value()->find(*id.value());
   answer(request, found ? found->describe() : json());
 }
 
@@ -347,7 +347,7 @@ void set_text(MenuState& state, CommandRequest& request) {
   if (!item) return request.responder.reject(item.error());
   auto value = arg_string(request.args, "text", request.name);
   if (!value) return request.responder.reject(value.error());
-  item.value()->text = value.value();
+  item.value()->text = *value.value();
   state.refresh();
   answer(request, json());
 }
@@ -361,7 +361,7 @@ void set_accelerator(MenuState& state, CommandRequest& request) {
   GdkModifierType modifiers{};
   if (value.value() && (!gtk_accelerator_parse(value.value()->c_str(), &key, &modifiers) || key == 0))
     return request.responder.reject("'" + *value.value() + "' is not an accelerator such as \"<Control>q\"");
-  item.value()->accelerator = value.value().value_or("");
+  item.value()->accelerator = value.value() ? *value.value() : "";
   state.refresh();
   answer(request, json());
 }

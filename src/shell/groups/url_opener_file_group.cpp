@@ -11,12 +11,13 @@ using nlohmann::json;
 
 Result<std::string> existing_absolute_path(const CommandRequest& request) {
   auto path = arg_string(request.args, "path", request.name);
-  if (!path) return path;
-  if (!g_path_is_absolute(path.value().c_str()))
-    return Result<std::string>::failure("command " + request.name + ": argument 'path': must be an absolute path");
-  if (!g_file_test(path.value().c_str(), G_FILE_TEST_EXISTS))
-    return Result<std::string>::failure("there is no file or folder " + path.value());
-  return path;
+  if (!path) return Result<std::string>::failure(path.error());
+  const std::string& text = *path.value();
+  if (!g_path_is_absolute(text.c_str()))
+    return Result<std::string>::failure(arg_error_text("path", request.name, "must be an absolute path"));
+  if (!g_file_test(text.c_str(), G_FILE_TEST_EXISTS))
+    return Result<std::string>::failure("there is no file or folder " + text);
+  return text;
 }
 
 std::string file_uri(const std::string& path) {

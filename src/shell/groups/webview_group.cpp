@@ -77,8 +77,7 @@ Result<json> show(WebKitWebView* view, const CommandRequest&) {
 Result<json> set_zoom(WebKitWebView* view, const CommandRequest& request) {
   auto zoom = arg_number(request.args, "value", request.name);
   if (!zoom) return Result<json>::failure(zoom.error());
-  if (!(zoom.value() > 0))
-    return Result<json>::failure("command " + request.name + ": argument 'value': must be above 0");
+  if (!(zoom.value() > 0)) return Result<json>::failure(arg_error_text("value", request.name, "must be above 0"));
   webkit_web_view_set_zoom_level(view, zoom.value());
   return json();
 }
@@ -92,7 +91,7 @@ Result<json> set_background_color(WebKitWebView* view, const CommandRequest& req
     return static_cast<int>(std::min<std::uint64_t>(rgba[i].get<std::uint64_t>(), 255));
   };
   if (rgba.size() < 3 || rgba.size() > 4)
-    return Result<json>::failure("command " + request.name + ": argument 'color': expected [r, g, b] or [r, g, b, a]");
+    return Result<json>::failure(arg_error_text("color", request.name, "expected [r, g, b] or [r, g, b, a]"));
   GdkRGBA value{channel(0, 0) / 255.f, channel(1, 0) / 255.f, channel(2, 0) / 255.f, channel(3, 255) / 255.f};
   webkit_web_view_set_background_color(view, &value);
   return json();
