@@ -9,6 +9,7 @@
 #include "appshell/args.h"
 #include "appshell/command.h"
 #include "appshell/pattern.h"
+#include "appshell/text.h"
 
 using nlohmann::json;
 
@@ -122,6 +123,16 @@ TEST(ArgReaders, OptionalStringAndMap) {
   auto map = appshell::arg_optional_string_map(json{{"h", {{"a", "1"}}}}, "h", "c");
   ASSERT_TRUE(map);
   EXPECT_EQ(map.value()->at("a"), "1");
+}
+
+// Only A to Z change, for every byte and whatever the locale: a byte of a UTF-8 sequence stays what it was.
+TEST(AsciiLower, MapsAToZAndKeepsEveryOtherByte) {
+  std::string all;
+  for (int byte = 0; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
+  std::string expected = all;
+  for (char c = 'A'; c <= 'Z'; ++c) expected[static_cast<unsigned char>(c)] = static_cast<char>(c - 'A' + 'a');
+  EXPECT_EQ(appshell::ascii_lower(all), expected);
+  EXPECT_EQ(appshell::ascii_lower("HTTPS://Ärger.DE"), "https://Ärger.de");
 }
 
 TEST(Responder, SettlesExactlyOnceAcrossThreads) {

@@ -16,7 +16,7 @@ HeaderFields page_headers(const appshell::StringMap& headers) {
   HeaderFields fields;
   fields.reserve(headers.size());
   for (const auto& [name, value] : headers) {
-    const std::string lower = ascii_lower(name);
+    const std::string lower = appshell::ascii_lower(name);
     if (lower == "host" || lower == "content-length") continue;
     fields.push_back({name, value});
   }
