@@ -12,7 +12,7 @@ constexpr std::string_view kNotAllowed = "nicht erlaubt";
 
 bool is_portal_url(std::string_view url, std::string_view portal_base_url) { return url.starts_with(portal_base_url); }
 
-void bw_fetch(appshell::CommandRequest request) { bw_fetch(std::move(request), PORTAL_BASE_URL); }
+void bw_fetch(appshell::CommandRequest request) { bw_fetch(std::move(request), kPortalBaseUrl); }
 
 appshell::Result<PortalRequest> read_portal_request(const nlohmann::json& args, std::string_view portal_base_url) {
   using R = appshell::Result<PortalRequest>;
