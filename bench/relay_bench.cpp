@@ -101,7 +101,7 @@ std::size_t keep_body(char* data, std::size_t size, std::size_t count, void* use
 std::size_t floor_call(const std::string& url) {
   CURL* handle = curl_easy_init();
   FloorBody body{handle, {}};
-  curl_blob roots{const_cast<char*>(PORTAL_ROOT_STORE.data()), PORTAL_ROOT_STORE.size(), CURL_BLOB_NOCOPY};
+  curl_blob roots{const_cast<char*>(kPortalRootStore.data()), kPortalRootStore.size(), CURL_BLOB_NOCOPY};
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots);
   curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);

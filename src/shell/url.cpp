@@ -2,20 +2,10 @@
 
 #include <glib.h>
 
-#include <algorithm>
-
 #include "appshell/app_origin.h"
+#include "appshell/text.h"
 
 namespace appshell {
-namespace {
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return text;
-}
-
-}  // namespace
 
 std::optional<Url> parse_url(std::string_view text) {
   const std::string owned(text);
@@ -24,10 +14,10 @@ std::optional<Url> parse_url(std::string_view text) {
   constexpr auto flags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED);
   GUri* uri = g_uri_parse(owned.c_str(), flags, nullptr);
   if (!uri) return std::nullopt;
-  Url url{lower(g_uri_get_scheme(uri)), std::nullopt, owned};
+  Url url{ascii_lower(g_uri_get_scheme(uri)), std::nullopt, owned};
   if (const char* host = g_uri_get_host(uri); host && *host) {
     // GUri drops the brackets of an IPv6 literal; the hook compares the bracketed form.
-    const std::string name = lower(host);
+    const std::string name = ascii_lower(host);
     url.host = name.find(':') != std::string::npos ? "[" + name + "]" : name;
   }
   g_uri_unref(uri);

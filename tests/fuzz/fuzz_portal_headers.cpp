@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (const HeaderField& field : fields) {
     const HeaderField* first = find_header(fields, field.name);
-    FUZZ_CHECK(map.contains(ascii_lower(field.name)) ==
+    FUZZ_CHECK(map.contains(appshell::ascii_lower(field.name)) ==
                (is_http_token(field.name) && is_plain_header_value(trim_blanks(first->value))));
   }
   return 0;

@@ -33,7 +33,7 @@ struct Filled {
 // CMake has it, and the edition word of a Linux build.
 std::vector<Filled> filled_values() {
   return {
-      {"BW", "@PORTAL_ORIGIN@", std::string(PORTAL_BASE_URL.substr(0, PORTAL_BASE_URL.size() - 1))},
+      {"BW", "@PORTAL_ORIGIN@", std::string(kPortalBaseUrl.substr(0, kPortalBaseUrl.size() - 1))},
       {"BRIDGE", "@BRIDGE_FUNCTION@", std::string(appshell::kBridgeFunction)},
       {"OPEN_URL", "@OPEN_URL_COMMAND@",
        appshell::builtin_command_name(appshell::kUrlOpenerGroup, appshell::kOpenUrlCommand)},

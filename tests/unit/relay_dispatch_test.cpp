@@ -55,8 +55,8 @@ TEST(DispatchCommand, RejectsTheCallWhenNoWorkerCanStartAndTheProgramGoesOn) {
 }
 
 TEST(PortalConfig, TestBuildUsesTheLoopbackPortal) {
-  EXPECT_EQ(PORTAL_BASE_URL, PEMBLO_TEST_PORTAL_BASE_URL);
-  EXPECT_NE(PORTAL_ROOT_STORE.find("-----BEGIN CERTIFICATE-----"), std::string_view::npos);
+  EXPECT_EQ(kPortalBaseUrl, PEMBLO_TEST_PORTAL_BASE_URL);
+  EXPECT_NE(kPortalRootStore.find("-----BEGIN CERTIFICATE-----"), std::string_view::npos);
 }
 
 }  // namespace

@@ -242,10 +242,10 @@ TEST(PortalExchange, ResponseHeaderNamesThatAreNotTokensGetNoEntry) {
 }
 
 TEST(PortalExchange, BodyIsCutAtTheLimitWithoutError) {
-  const std::string whole = pattern(MAX_REPLY_BODY_BYTES + 1);
+  const std::string whole = pattern(kMaxReplyBodyBytes + 1);
   // Without a Content-Length the body ends with the connection, and its room is not known beforehand.
   for (bool announced : {true, false}) {
-    for (std::size_t size : {MAX_REPLY_BODY_BYTES, MAX_REPLY_BODY_BYTES + 1}) {
+    for (std::size_t size : {kMaxReplyBodyBytes, kMaxReplyBodyBytes + 1}) {
       fake_portal::Server portal([&](const fake_portal::Request&) {
         fake_portal::Reply reply{200};
         reply.shared_body = std::string_view(whole).substr(0, size);
@@ -254,19 +254,19 @@ TEST(PortalExchange, BodyIsCutAtTheLimitWithoutError) {
       });
       const relay_call::Outcome outcome = call(get(portal, "big"), portal.base_url());
       ASSERT_TRUE(outcome.ok) << outcome.text.substr(0, 300);
-      EXPECT_TRUE(is_pattern_base64(relay_call::body_text(outcome), MAX_REPLY_BODY_BYTES)) << size << announced;
+      EXPECT_TRUE(is_pattern_base64(relay_call::body_text(outcome), kMaxReplyBodyBytes)) << size << announced;
     }
   }
 }
 
 TEST(PortalExchange, GzipBodyIsCutAtTheLimitOfItsDecodedBytes) {
-  const std::string packed = gzip(pattern(MAX_REPLY_BODY_BYTES + 100));
+  const std::string packed = gzip(pattern(kMaxReplyBodyBytes + 100));
   fake_portal::Server portal([&](const fake_portal::Request&) {
     return fake_portal::Reply{200, {{"Content-Encoding", "gzip"}}, packed};
   });
   const relay_call::Outcome outcome = call(get(portal, "big"), portal.base_url());
   ASSERT_TRUE(outcome.ok) << outcome.text.substr(0, 300);
-  EXPECT_TRUE(is_pattern_base64(relay_call::body_text(outcome), MAX_REPLY_BODY_BYTES));
+  EXPECT_TRUE(is_pattern_base64(relay_call::body_text(outcome), kMaxReplyBodyBytes));
 }
 
 TEST(PortalExchange, PortalClosingMidBodyGivesAnErrorText) {

@@ -193,6 +193,30 @@ test("an image too large is refused from its header, ten at once too, without ta
   await assertAlive();
 });
 
+test("a large byte argument is held once on its way to the decoder, not copied", async () => {
+  // 2^23 zero bytes: a 16 MiB message whose parsed array takes 128 MiB. What carrying the message costs, a command
+  // that ignores the argument shows; image|from_bytes may add its 8 MiB of bytes to that, not a copy of the array.
+  const count = 2 ** 23, parsedMiB = (count * 16) / 2 ** 20;
+  const peakGrowth = async (command) => {
+    writeFileSync(`/proc/${app.pid}/clear_refs`, "5");  // the peak starts again from here
+    const before = memory().peak;
+    const answer = await app.run(`
+      const bytes = new Array(${count}).fill(0);
+      try { return { ok: true, value: await window.__appshellInvoke(${JSON.stringify(command)}, { bytes }) }; }
+      catch (e) { return { ok: false, error: String(e) }; }`, 120000);
+    return { answer, grew: memory().peak - before };
+  };
+  await peakGrowth("plugin:app|name");  // the first large message leaves memory behind that later ones reuse
+  const carried = await peakGrowth("plugin:app|name");
+  const decoded = await peakGrowth("plugin:image|from_bytes");
+  assert.deepEqual(carried.answer, { ok: true, value: "Pemblo Velmora" });
+  assert.equal(decoded.answer.ok, false);
+  assert.match(decoded.answer.error, /^cannot decode the image: /);
+  assert.ok(decoded.grew - carried.grew < parsedMiB / 2,
+    `the peak grew by ${decoded.grew} MiB for image|from_bytes, by ${carried.grew} MiB for the message alone`);
+  await assertAlive();
+});
+
 test("images and menus go with the page that made them", async () => {
   const side = 4096, count = 6;  // 64 MiB of RGBA each
   const png = JSON.stringify([...blackPng(side)]);

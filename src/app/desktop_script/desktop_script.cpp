@@ -9,10 +9,10 @@
 #include "build_info.h"
 #include "relay/portal_config.h"
 
-extern const std::string_view DESKTOP_ADAPTATION_JS;
+extern const std::string_view kDesktopAdaptationSource;
 
 std::string desktop_adaptation_script() {
-  std::string_view origin = PORTAL_BASE_URL;
+  std::string_view origin = kPortalBaseUrl;
   if (origin.ends_with('/')) origin.remove_suffix(1);
   const std::string open_url = appshell::builtin_command_name(appshell::kUrlOpenerGroup, appshell::kOpenUrlCommand);
   const std::pair<std::string_view, std::string_view> marks[] = {
@@ -20,7 +20,7 @@ std::string desktop_adaptation_script() {
       {"@OPEN_URL_COMMAND@", open_url}, {"@VERSION@", kVersion},
       {"@EDITION@", kEdition},
   };
-  std::string script(DESKTOP_ADAPTATION_JS);
+  std::string script(kDesktopAdaptationSource);
   for (const auto& [mark, value] : marks) script = appshell::replace_all(std::move(script), mark, value);
   return script;
 }

@@ -12,7 +12,7 @@ constexpr std::string_view kNotAllowed = "nicht erlaubt";
 
 bool is_portal_url(std::string_view url, std::string_view portal_base_url) { return url.starts_with(portal_base_url); }
 
-void bw_fetch(appshell::CommandRequest request) { bw_fetch(std::move(request), PORTAL_BASE_URL); }
+void bw_fetch(appshell::CommandRequest request) { bw_fetch(std::move(request), kPortalBaseUrl); }
 
 appshell::Result<PortalRequest> read_portal_request(const nlohmann::json& args, std::string_view portal_base_url) {
   using R = appshell::Result<PortalRequest>;
@@ -26,8 +26,9 @@ appshell::Result<PortalRequest> read_portal_request(const nlohmann::json& args, 
   auto headers = appshell::arg_optional_string_map(args, "headers", kCommand);
   if (!headers) return R::failure(headers.error());
 
-  if (!is_portal_url(url.value(), portal_base_url)) return R::failure(std::string(kNotAllowed));
-  return PortalRequest{std::move(method).value(), std::move(url).value(), std::move(body).value(),
+  if (!is_portal_url(*url.value(), portal_base_url)) return R::failure(std::string(kNotAllowed));
+  return PortalRequest{*method.value(), *url.value(),
+                       body.value() ? std::optional<std::string>(*body.value()) : std::nullopt,
                        std::move(headers).value().value_or(appshell::StringMap())};
 }
 

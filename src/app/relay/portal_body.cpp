@@ -30,31 +30,31 @@ BodySink::BodySink(Encoding encoding, std::size_t expected_size) : encoding_(enc
     expected_size = 0;
   }
   // A size hint saves the reallocations of a big body; the limit bounds a lying one.
-  text_.reserve(base64_length(std::min(expected_size, MAX_REPLY_BODY_BYTES)) + REPLY_FRAME_ROOM);
+  text_.reserve(base64_length(std::min(expected_size, kMaxReplyBodyBytes)) + kReplyFrameRoom);
   prefer_huge_pages(text_);
 }
 
 BodySink::Accepted BodySink::accept(std::string_view bytes) {
-  if (taken_ == MAX_REPLY_BODY_BYTES) return Accepted::enough;
+  if (taken_ == kMaxReplyBodyBytes) return Accepted::enough;
   if (bytes.empty()) return Accepted::more;
   return encoding_ == Encoding::gzip ? inflate_some(bytes) : take(bytes);
 }
 
 BodySink::Accepted BodySink::take(std::string_view decoded) {
-  const std::size_t room = MAX_REPLY_BODY_BYTES - taken_;
+  const std::size_t room = kMaxReplyBodyBytes - taken_;
   decoded = decoded.substr(0, room);
   make_room(decoded.size());
   encoder_.append(text_, decoded);
   taken_ += decoded.size();
-  return taken_ == MAX_REPLY_BODY_BYTES ? Accepted::enough : Accepted::more;
+  return taken_ == kMaxReplyBodyBytes ? Accepted::enough : Accepted::more;
 }
 
 // A body without an announced size (chunked, gzipped or ended by the connection's close) outgrows its first room
 // once: then it gets the room of the largest body a reply carries. Room that is never written costs address space,
 // not memory; growing step by step would copy the text again and again onto fresh small pages.
 void BodySink::make_room(std::size_t more_bytes) {
-  if (base64_length(taken_ + more_bytes) + REPLY_FRAME_ROOM <= text_.capacity()) return;
-  text_.reserve(base64_length(MAX_REPLY_BODY_BYTES) + REPLY_FRAME_ROOM);
+  if (base64_length(taken_ + more_bytes) + kReplyFrameRoom <= text_.capacity()) return;
+  text_.reserve(base64_length(kMaxReplyBodyBytes) + kReplyFrameRoom);
   prefer_huge_pages(text_);
 }
 
@@ -88,7 +88,7 @@ BodySink::Accepted BodySink::inflate_some(std::string_view bytes) {
 
 appshell::Result<std::string> BodySink::finish() && {
   // An answer without body bytes (HEAD, 204) is fine even when it claims gzip; a stream cut short is not.
-  if (encoding_ == Encoding::gzip && saw_input_ && !stream_ended_ && taken_ < MAX_REPLY_BODY_BYTES)
+  if (encoding_ == Encoding::gzip && saw_input_ && !stream_ended_ && taken_ < kMaxReplyBodyBytes)
     return appshell::Result<std::string>::failure("gzip body ends before its stream does");
   encoder_.finish(text_);
   return std::move(text_);

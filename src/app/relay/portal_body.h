@@ -10,9 +10,9 @@
 #include "relay_base64.h"
 
 // The most response-body bytes a reply carries; whatever lies beyond is not read.
-inline constexpr std::size_t MAX_REPLY_BODY_BYTES = 67'108'864;
+inline constexpr std::size_t kMaxReplyBodyBytes = 67'108'864;
 // Spare room kept after the base64 text so that the reply can be framed around it in place.
-inline constexpr std::size_t REPLY_FRAME_ROOM = 4096;
+inline constexpr std::size_t kReplyFrameRoom = 4096;
 
 // Touching a fresh 89 MB buffer page by page costs more than the transfer itself on some (virtual) machines;
 // asking for huge pages for the reserved room of `buffer` makes that cost small. Only a hint: the kernel may
@@ -20,7 +20,7 @@ inline constexpr std::size_t REPLY_FRAME_ROOM = 4096;
 void prefer_huge_pages(std::string& buffer);
 
 // Turns a response body into its base64 text as it arrives, gunzipping it on the way when asked, and stops at
-// MAX_REPLY_BODY_BYTES body bytes. The bytes themselves are never held whole: only their text is.
+// kMaxReplyBodyBytes body bytes. The bytes themselves are never held whole: only their text is.
 class BodySink {
  public:
   enum class Encoding { identity, gzip };

@@ -16,7 +16,7 @@ HeaderFields page_headers(const appshell::StringMap& headers) {
   HeaderFields fields;
   fields.reserve(headers.size());
   for (const auto& [name, value] : headers) {
-    const std::string lower = ascii_lower(name);
+    const std::string lower = appshell::ascii_lower(name);
     if (lower == "host" || lower == "content-length") continue;
     fields.push_back({name, value});
   }
@@ -52,9 +52,9 @@ appshell::Result<PortalAnswer> portal_exchange(PortalRequest page) {
     appshell::Result<IncomingResponse> response = send_portal_request(request);
     if (!response) return Result::failure(response.error());
     if (is_redirect_status(response.value().status)) {
-      if (followed == MAX_REDIRECTS)
+      if (followed == kMaxRedirects)
         return Result::failure(failure_text(request.url, PortalFailure::too_many_redirects,
-                                            "more than " + std::to_string(MAX_REDIRECTS) + " redirects"));
+                                            "more than " + std::to_string(kMaxRedirects) + " redirects"));
       appshell::Result<bool> followed_one = follow_redirect(request, response.value());
       if (!followed_one) return Result::failure(followed_one.error());
       if (followed_one.value()) continue;

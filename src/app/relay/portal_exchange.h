@@ -18,7 +18,7 @@ struct PortalRequest {
 struct PortalAnswer {
   std::uint16_t status = 0;
   appshell::StringMap headers;  // lower-case name to the first value of that name
-  std::string body;             // base64 text of the response bytes (decoded, at most MAX_REPLY_BODY_BYTES)
+  std::string body;             // base64 text of the response bytes (decoded, at most kMaxReplyBodyBytes)
 };
 
 // One HTTPS exchange with a client of its own; any HTTP status is an answer, every failure a plain text.

@@ -5,8 +5,6 @@
 
 namespace {
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 bool is_token_char(unsigned char c) {
@@ -17,15 +15,10 @@ bool is_token_char(unsigned char c) {
 
 }  // namespace
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), lower);
-  return out;
-}
-
 bool ascii_iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return appshell::ascii_lower(x) == appshell::ascii_lower(y);
+         });
 }
 
 std::string_view trim_blanks(std::string_view text) {
@@ -59,7 +52,7 @@ appshell::StringMap response_header_map(const HeaderFields& fields) {
   for (const HeaderField& field : fields) {
     // Anything but a token (a byte of 0x80 or more, a blank before the colon) is no header name a page can read.
     if (!is_http_token(field.name)) continue;
-    std::string name = ascii_lower(field.name);
+    std::string name = appshell::ascii_lower(field.name);
     if (!decided.insert(name).second) continue;  // only the first line of a name counts
     std::string_view value = trim_blanks(field.value);
     if (is_plain_header_value(value)) map.emplace(std::move(name), std::string(value));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "appshell/args.h"
+#include "appshell/text.h"
 
 // One header line as sent or as received (the value untrimmed).
 struct HeaderField {
@@ -12,8 +13,7 @@ struct HeaderField {
 };
 using HeaderFields = std::vector<HeaderField>;
 
-// Only A to Z are mapped: header names are ASCII, anything else stays as it is.
-std::string ascii_lower(std::string_view text);
+// Letter case ignored for A to Z only (appshell::ascii_lower): header names are ASCII.
 bool ascii_iequals(std::string_view a, std::string_view b);
 std::string_view trim_blanks(std::string_view text);
 

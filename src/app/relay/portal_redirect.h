@@ -4,9 +4,9 @@
 #include "portal_request.h"
 
 // At most this many redirects are followed; one more redirect answer is an error.
-inline constexpr int MAX_REDIRECTS = 4;
+inline constexpr int kMaxRedirects = 4;
 
-// 300 to 398: the answers that count against MAX_REDIRECTS, with or without a Location.
+// 300 to 398: the answers that count against kMaxRedirects, with or without a Location.
 constexpr bool is_redirect_status(std::uint16_t status) { return status >= 300 && status <= 398; }
 
 // Turns `request` into the follow-up of a redirect answer and returns true; false when the answer is to be

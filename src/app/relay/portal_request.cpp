@@ -148,7 +148,7 @@ void set_client_defaults(CURL* handle, char* error_buffer) {
   curl_easy_setopt(handle, CURLOPT_PROXY, "");
   curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
   // Only the roots compiled into this executable; never the system store or a directory of it.
-  curl_blob roots{const_cast<char*>(PORTAL_ROOT_STORE.data()), PORTAL_ROOT_STORE.size(), CURL_BLOB_NOCOPY};
+  curl_blob roots{const_cast<char*>(kPortalRootStore.data()), kPortalRootStore.size(), CURL_BLOB_NOCOPY};
   curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots);
   curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
   curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -19,7 +19,7 @@ struct OutgoingRequest {
 struct IncomingResponse {
   std::uint16_t status = 0;
   HeaderFields headers;  // in order; Content-Encoding and Content-Length are gone once gunzipped
-  std::string body;      // base64 text of the decoded body, at most MAX_REPLY_BODY_BYTES of it
+  std::string body;      // base64 text of the decoded body, at most kMaxReplyBodyBytes of it
 };
 
 // One request over a client of its own (new connection, compiled-in roots, no proxy, no cookies, 30 s to connect,

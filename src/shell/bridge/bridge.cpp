@@ -58,8 +58,10 @@ bool same_key(std::string_view a, std::string_view b) {
   return diff == 0;
 }
 
+// Checks the permission, then hands the request to the group or the program's dispatcher that takes it.
 // `responder` and `name` are the request's own, kept by the caller: the request may move on.
-void deliver(const CommandRoutes& routes, CommandRequest request, const Responder& responder, std::string_view name) {
+void check_and_dispatch(const CommandRoutes& routes, CommandRequest request, const Responder& responder,
+                        std::string_view name) {
   // The routes may ask for more checks, never for fewer; a missing check then refuses rather than lets through.
   const bool checked = always_needs_permission_check(name, request.origin) ||
                        (routes.needs_check && routes.needs_check(name, request.origin));
@@ -135,7 +137,7 @@ void route_command(const CommandRoutes& routes, CommandRequest request) {
   const Responder responder = request.responder;
   const std::string name = request.name;
   try {
-    deliver(routes, std::move(request), responder, name);
+    check_and_dispatch(routes, std::move(request), responder, name);
   } catch (const std::exception& error) {
     responder.reject(command_failed_text(name, error.what()));
   } catch (...) {

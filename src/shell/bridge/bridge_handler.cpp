@@ -66,23 +66,23 @@ Responder responder_for(WebKitScriptMessageReply* reply, JSCContext* context) {
   });
 }
 
-// Main thread.
-void deliver(const Endpoint& endpoint, Result<BridgeMessage> message, const Responder& responder) {
+// Main thread: a message that could not be read is refused; a read one becomes a request from this endpoint's web view.
+void route_message(const Endpoint& endpoint, Result<BridgeMessage> message, const Responder& responder) {
   if (!message) return responder.reject(message.error());
   CommandOrigin origin = origin_of(message.value(), endpoint->window_label, endpoint->webview_label);
   endpoint->route(
       CommandRequest{std::move(message.value().name), std::move(message.value().args), std::move(origin), responder});
 }
 
-void parse_and_deliver(const Endpoint& endpoint, std::string text, const Responder& responder) {
+void parse_and_route(const Endpoint& endpoint, std::string text, const Responder& responder) {
   if (text.size() <= kParseAtOnceBytes)
-    return deliver(endpoint, parse_bridge_message(text, endpoint->invoke_key), responder);
+    return route_message(endpoint, parse_bridge_message(text, endpoint->invoke_key), responder);
   // Huge messages are rare: two parsers at once keep the window's own work going without a thread each.
   static TaskPool& parsers = *new TaskPool(2);  // never destroyed (see TaskPool)
   parsers.spawn(
       [endpoint, text = std::move(text), responder] {
         auto message = std::make_shared<Result<BridgeMessage>>(parse_bridge_message(text, endpoint->invoke_key));
-        run_on_main([endpoint, message, responder] { deliver(endpoint, std::move(*message), responder); });
+        run_on_main([endpoint, message, responder] { route_message(endpoint, std::move(*message), responder); });
       },
       [responder](std::string_view reason) {
         responder.reject("bridge: the message could not be read: " + std::string(reason));
@@ -98,7 +98,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   }
   read_message_text(value, [endpoint, responder](Result<std::string> text) {
     if (!text) return responder.reject(text.error());
-    parse_and_deliver(endpoint, std::move(text).value(), responder);
+    parse_and_route(endpoint, std::move(text).value(), responder);
   });
   return TRUE;
 }

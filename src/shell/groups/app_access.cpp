@@ -31,11 +31,10 @@ class AppAccess final : public ShellAccess {
     return {info.name, version_text(info.version), app_.context().config.identifier};
   }
 
-  Result<bool> open_uri(const std::string& uri) override {
+  Outcome open_uri(const std::string& uri) override {
     UrlOpenerGroup* opener = url_opener_of(app_);
-    if (!opener) return Result<bool>::failure("the url-opener group is not registered");
-    if (auto opened = opener->open(uri); !opened) return Result<bool>::failure(opened.error());
-    return true;
+    if (!opener) return Outcome::failure("the url-opener group is not registered");
+    return opener->open(uri);
   }
 
  private:

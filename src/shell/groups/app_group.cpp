@@ -53,10 +53,9 @@ void exit_app(GroupServices& services, CommandRequest& request) {
 void set_app_theme(GroupServices&, CommandRequest& request) {
   auto theme = arg_optional_string(request.args, "theme", request.name);
   if (!theme) return request.responder.reject(theme.error());
-  const std::optional<std::string>& value = theme.value();
+  const std::string* value = theme.value();
   if (value && *value != "light" && *value != "dark")
-    return request.responder.reject("command " + request.name +
-                                    ": argument 'theme': expected \"light\", \"dark\" or null");
+    return request.responder.reject(arg_error_text("theme", request.name, "expected \"light\", \"dark\" or null"));
   g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", value && *value == "dark", nullptr);
   answer(request, json());
 }

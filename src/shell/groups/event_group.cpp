@@ -22,18 +22,18 @@ void unlisten(GroupServices& services, CommandRequest& request) { unlisten_under
 void emit_event(GroupServices& services, CommandRequest& request, bool to_target) {
   auto event = arg_string(request.args, "event", request.name);
   if (!event) return request.responder.reject(event.error());
-  if (!EventHub::valid_event_name(event.value()))
-    return request.responder.reject("invalid event name '" + event.value() + "'");
-  std::optional<std::string> target;
+  const std::string& name = *event.value();
+  if (!EventHub::valid_event_name(name)) return request.responder.reject("invalid event name '" + name + "'");
+  std::optional<std::string_view> target;
   if (to_target) {
     auto label = arg_string(request.args, "target", request.name);
     if (!label) return request.responder.reject(label.error());
-    target = label.value();
+    target = *label.value();
   }
-  json payload = request.args.value("payload", json());
-  deliver_events(services.shell,
-                 services.events.route(event.value(), payload, event_targets(services.shell),
-                                       target ? std::optional<std::string_view>(*target) : std::nullopt));
+  static const json kNoPayload;
+  const auto payload = request.args.find("payload");
+  deliver_events(services.shell, services.events.route(name, payload == request.args.end() ? kNoPayload : *payload,
+                                                       event_targets(services.shell), target));
   answer(request, json());
 }
 
@@ -45,7 +45,7 @@ void emit_to(GroupServices& services, CommandRequest& request) { emit_event(serv
 void listen_under(GroupServices& services, CommandRequest& request, std::string_view prefix) {
   auto event = arg_string(request.args, "event", request.name);
   if (!event) return request.responder.reject(event.error());
-  auto id = services.events.listen(request.origin.webview_label, std::string(prefix) + event.value());
+  auto id = services.events.listen(request.origin.webview_label, std::string(prefix) + *event.value());
   if (!id) return request.responder.reject(id.error());
   services.watch_page(request.origin.webview_label);
   answer(request, json(id.value()));
@@ -56,9 +56,9 @@ void unlisten_under(GroupServices& services, CommandRequest& request, std::strin
   if (!event) return request.responder.reject(event.error());
   auto id = arg_integer(request.args, "id", request.name, 1, UINT32_MAX);
   if (!id) return request.responder.reject(id.error());
-  if (!services.events.unlisten(request.origin.webview_label, std::string(prefix) + event.value(),
+  if (!services.events.unlisten(request.origin.webview_label, std::string(prefix) + *event.value(),
                                 static_cast<std::uint32_t>(id.value())))
-    return request.responder.reject("no listener " + std::to_string(id.value()) + " for event '" + event.value() +
+    return request.responder.reject("no listener " + std::to_string(id.value()) + " for event '" + *event.value() +
                                     "' in this web view");
   answer(request, json());
 }

@@ -14,23 +14,22 @@ Result<std::vector<std::uint8_t>> arg_bytes(const json& args, std::string_view k
   auto array = arg_member(args, key, command, json::value_t::array);
   if (!array) return R::failure(array.error());
   std::vector<std::uint8_t> bytes;
-  bytes.reserve(array.value().size());
-  for (const json& item : array.value()) {
+  bytes.reserve(array.value()->size());
+  for (const json& item : *array.value()) {
     if (!item.is_number_integer() || item.get<std::int64_t>() < 0 || item.get<std::int64_t>() > 255)
-      return R::failure("command " + std::string(command) + ": argument '" + std::string(key) +
-                        "': expected numbers from 0 to 255");
+      return R::failure(arg_error_text(key, command, "expected numbers from 0 to 255"));
     bytes.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
   }
   return bytes;
 }
 
 // The image goes to the page that asked for it, unless that page has gone meanwhile.
-void answer_image(GroupServices& services, const CommandRequest& request, const ResourceTable::Owner& owner,
+void answer_image(GroupServices& services, const Responder& responder, const ResourceTable::Owner& owner,
                   Result<std::shared_ptr<Image>> image) {
-  if (!image) return request.responder.reject(image.error());
+  if (!image) return responder.reject(image.error());
   std::uint32_t rid = services.resources.add(image.value(), owner);
-  if (rid == 0) return request.responder.reject("the page that asked for the image has gone");
-  answer(request, json(rid));
+  if (rid == 0) return responder.reject("the page that asked for the image has gone");
+  answer(responder, json(rid));
 }
 
 // The bytes as a JSON array, written directly: a JSON value per byte would take sixteen times the image.
@@ -51,7 +50,7 @@ void create(GroupServices& services, CommandRequest& request) {
   if (!width) return request.responder.reject(width.error());
   auto height = arg_integer(request.args, "height", request.name, 0, UINT32_MAX);
   if (!height) return request.responder.reject(height.error());
-  answer_image(services, request, services.page_of(request.origin),
+  answer_image(services, request.responder, services.page_of(request.origin),
                image_from_rgba(std::move(rgba.value()), static_cast<std::uint32_t>(width.value()),
                                static_cast<std::uint32_t>(height.value())));
 }
@@ -65,19 +64,22 @@ void run_image_work(const CommandRequest& request, std::function<void()> work) {
   });
 }
 
+// The tasks take what they need, not the request: its arguments may be tens of megabytes.
 void from_bytes(GroupServices& services, CommandRequest& request) {
   auto bytes = arg_bytes(request.args, "bytes", request.name);
   if (!bytes) return request.responder.reject(bytes.error());
-  run_image_work(request,
-                 [services = services.shared_from_this(), request, owner = services.page_of(request.origin),
-                  bytes = std::move(bytes.value())] { answer_image(*services, request, owner, decode_image(bytes)); });
+  run_image_work(request, [services = services.shared_from_this(), responder = request.responder,
+                           owner = services.page_of(request.origin), bytes = std::move(bytes).value()] {
+    answer_image(*services, responder, owner, decode_image(bytes));
+  });
 }
 
 void from_path(GroupServices& services, CommandRequest& request) {
   auto path = arg_string(request.args, "path", request.name);
   if (!path) return request.responder.reject(path.error());
-  run_image_work(request, [services = services.shared_from_this(), request, owner = services.page_of(request.origin),
-                           path = path.value()] { answer_image(*services, request, owner, load_image_file(path)); });
+  run_image_work(request, [services = services.shared_from_this(), responder = request.responder,
+                           owner = services.page_of(request.origin),
+                           path = *path.value()] { answer_image(*services, responder, owner, load_image_file(path)); });
 }
 
 void rgba(GroupServices& services, CommandRequest& request) {

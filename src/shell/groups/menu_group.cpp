@@ -120,7 +120,7 @@ Result<MenuItem::Children> arg_new_items(MenuState& state, const CommandRequest&
   if (!list) return R::failure(list.error());
   MenuMaker maker = maker_for(state, request);
   MenuItem::Children items;
-  for (const json& entry : list.value()) {
+  for (const json& entry : *list.value()) {
     auto item = entry.is_object() ? build_menu_item(entry, maker) : menu_item_by_rid(entry, maker.table);
     if (!item) return R::failure(item.error());
     items.push_back(item.value());
@@ -192,7 +192,7 @@ void get(MenuState& state, CommandRequest& request) {
   if (!menu) return request.responder.reject(menu.error());
   auto id = arg_string(request.args, "id", request.name);
   if (!id) return request.responder.reject(id.error());
-  auto found = menu.value()->find(id.value());
+  auto found = menu.value()->find(*id.value());
   answer(request, found ? found->describe() : json());
 }
 
@@ -260,7 +260,7 @@ void set_text(MenuState& state, CommandRequest& request) {
   if (!item) return request.responder.reject(item.error());
   auto value = arg_string(request.args, "text", request.name);
   if (!value) return request.responder.reject(value.error());
-  item.value()->text = value.value();
+  item.value()->text = *value.value();
   static_cast<void>(state.refresh());
   answer(request, json());
 }
@@ -274,7 +274,7 @@ void set_accelerator(MenuState& state, CommandRequest& request) {
   GdkModifierType modifiers{};
   if (value.value() && (!gtk_accelerator_parse(value.value()->c_str(), &key, &modifiers) || key == 0))
     return request.responder.reject("'" + *value.value() + "' is not an accelerator such as \"<Control>q\"");
-  item.value()->accelerator = value.value().value_or("");
+  item.value()->accelerator = value.value() ? *value.value() : "";
   static_cast<void>(state.refresh());
   answer(request, json());
 }

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "appshell/outcome.h"
+
 namespace appshell {
 namespace {
 
@@ -73,20 +75,20 @@ std::size_t shown_entries(const MenuItem& menu, std::unordered_map<const MenuIte
   return entries;
 }
 
-Result<bool> read_text(const json& description, const char* key, std::string& into) {
+Outcome read_text(const json& description, const char* key, std::string& into) {
   auto it = description.find(key);
-  if (it == description.end() || it->is_null()) return true;
-  if (!it->is_string()) return Result<bool>::failure(std::string("menu item '") + key + "' must be a text");
+  if (it == description.end() || it->is_null()) return success();
+  if (!it->is_string()) return Outcome::failure(std::string("menu item '") + key + "' must be a text");
   into = it->get<std::string>();
-  return true;
+  return success();
 }
 
-Result<bool> read_flag(const json& description, const char* key, bool& into) {
+Outcome read_flag(const json& description, const char* key, bool& into) {
   auto it = description.find(key);
-  if (it == description.end() || it->is_null()) return true;
-  if (!it->is_boolean()) return Result<bool>::failure(std::string("menu item '") + key + "' must be true or false");
+  if (it == description.end() || it->is_null()) return success();
+  if (!it->is_boolean()) return Outcome::failure(std::string("menu item '") + key + "' must be true or false");
   into = it->get<bool>();
-  return true;
+  return success();
 }
 
 ItemResult child_item(const json& entry, MenuMaker& maker, int depth) {

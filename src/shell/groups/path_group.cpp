@@ -16,8 +16,8 @@ Result<std::vector<std::string>> arg_paths(const json& args, std::string_view co
   auto paths = arg_member(args, "paths", command, json::value_t::array);
   if (!paths) return R::failure(paths.error());
   std::vector<std::string> out;
-  for (const json& item : paths.value()) {
-    if (!item.is_string()) return R::failure("command " + std::string(command) + ": argument 'paths': expected texts");
+  for (const json& item : *paths.value()) {
+    if (!item.is_string()) return R::failure(arg_error_text("paths", command, "expected texts"));
     out.push_back(item.get<std::string>());
   }
   return out;
@@ -28,7 +28,7 @@ CommandHandler on_path(std::string (*op)(std::string_view)) {
   return [op](CommandRequest& request) {
     auto path = arg_string(request.args, "path", request.name);
     if (!path) return request.responder.reject(path.error());
-    answer(request, json(op(path.value())));
+    answer(request, json(op(*path.value())));
   };
 }
 
@@ -42,8 +42,8 @@ void resolve_directory(GroupServices& services, CommandRequest& request) {
   auto sub = arg_optional_string(request.args, "path", request.name);
   if (!sub) return request.responder.reject(sub.error());
   if (sub.value() && path_ops::is_absolute(*sub.value()))
-    return request.responder.reject("command " + request.name + ": argument 'path': must be relative");
-  auto base = path_ops::standard_directory(name.value(), services.shell.package().identifier);
+    return request.responder.reject(arg_error_text("path", request.name, "must be relative"));
+  auto base = path_ops::standard_directory(*name.value(), services.shell.package().identifier);
   if (!base) return request.responder.reject(base.error());
   std::string path = sub.value() ? path_ops::join({base.value(), *sub.value()}) : base.value();
   answer(request, json(path));
@@ -67,13 +67,13 @@ void basename(CommandRequest& request) {
   if (!path) return request.responder.reject(path.error());
   auto ext = arg_optional_string(request.args, "ext", request.name);
   if (!ext) return request.responder.reject(ext.error());
-  answer(request, json(path_ops::basename(path.value(), ext.value().value_or(""))));
+  answer(request, json(path_ops::basename(*path.value(), ext.value() ? *ext.value() : "")));
 }
 
 void is_absolute(CommandRequest& request) {
   auto path = arg_string(request.args, "path", request.name);
   if (!path) return request.responder.reject(path.error());
-  answer(request, json(path_ops::is_absolute(path.value())));
+  answer(request, json(path_ops::is_absolute(*path.value())));
 }
 
 }  // namespace

@@ -9,11 +9,11 @@ bool TableCommandGroup::invoke(std::string_view command, CommandRequest& request
   return true;
 }
 
-void answer(const CommandRequest& request, const Result<nlohmann::json>& result) {
+void answer(const Responder& responder, const Result<nlohmann::json>& result) {
   if (result)
-    request.responder.resolve(result.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    responder.resolve(result.value().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
   else
-    request.responder.reject(result.error());
+    responder.reject(result.error());
 }
 
 void answer_unsupported(const CommandRequest& request, std::string_view why) {

@@ -27,7 +27,10 @@ class TableCommandGroup final : public CommandGroup {
 };
 
 // Answers with the value as JSON, or rejects with the error text.
-void answer(const CommandRequest& request, const Result<nlohmann::json>& result);
+void answer(const Responder& responder, const Result<nlohmann::json>& result);
+inline void answer(const CommandRequest& request, const Result<nlohmann::json>& result) {
+  answer(request.responder, result);
+}
 
 // Rejects a command this platform cannot carry out, naming it.
 void answer_unsupported(const CommandRequest& request, std::string_view why);

@@ -60,11 +60,12 @@ bool UrlOpenerGroup::invoke(std::string_view command, CommandRequest& request) {
     request.responder.reject(url.error());
     return true;
   }
-  if (!in_scope_ || !in_scope_(url.value())) {
-    request.responder.reject("url-opener: not allowed to open " + url.value());
+  const std::string& address = *url.value();
+  if (!in_scope_ || !in_scope_(address)) {
+    request.responder.reject("url-opener: not allowed to open " + address);
     return true;
   }
-  if (auto opened = opener_(url.value()); !opened)
+  if (auto opened = opener_(address); !opened)
     request.responder.reject(opened.error());
   else
     request.responder.resolve("null");

@@ -11,12 +11,13 @@ using nlohmann::json;
 
 Result<std::string> existing_absolute_path(const CommandRequest& request) {
   auto path = arg_string(request.args, "path", request.name);
-  if (!path) return path;
-  if (!g_path_is_absolute(path.value().c_str()))
-    return Result<std::string>::failure("command " + request.name + ": argument 'path': must be an absolute path");
-  if (!g_file_test(path.value().c_str(), G_FILE_TEST_EXISTS))
-    return Result<std::string>::failure("there is no file or folder " + path.value());
-  return path;
+  if (!path) return Result<std::string>::failure(path.error());
+  const std::string& text = *path.value();
+  if (!g_path_is_absolute(text.c_str()))
+    return Result<std::string>::failure(arg_error_text("path", request.name, "must be an absolute path"));
+  if (!g_file_test(text.c_str(), G_FILE_TEST_EXISTS))
+    return Result<std::string>::failure("there is no file or folder " + text);
+  return text;
 }
 
 std::string file_uri(const std::string& path) {
@@ -28,27 +29,35 @@ std::string file_uri(const std::string& path) {
   return out;
 }
 
-void open_through_shell(ShellAccess& shell, const CommandRequest& request, const std::string& uri) {
+void open_through_shell(ShellAccess& shell, const Responder& responder, const std::string& uri) {
   auto opened = shell.open_uri(uri);
-  if (!opened) return request.responder.reject(opened.error());
-  answer(request, json());
+  if (!opened) return responder.reject(opened.error());
+  answer(responder, json());
 }
 
 // A reveal under way. It holds the services, and with them the shell, until the page's call is answered.
 struct Reveal {
   std::shared_ptr<GroupServices> services;
-  CommandRequest request;
+  std::string command;
+  Responder responder;
   std::string item_uri;
   std::string folder_uri;
 
-  void open_folder() const { open_through_shell(services->shell, request, folder_uri); }
+  // Runs from a GIO callback, outside the bridge's boundary: what the opener throws answers this call alone.
+  void open_folder() const {
+    try {
+      open_through_shell(services->shell, responder, folder_uri);
+    } catch (const std::exception& error) {
+      responder.reject(command_failed_text(command, error.what()));
+    }
+  }
 };
 
 void on_items_shown(GObject* bus, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
   g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
   if (!reply) return reveal->open_folder();
-  answer(reveal->request, json());
+  answer(reveal->responder, json());
 }
 
 void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
@@ -69,8 +78,8 @@ void reveal_item(GroupServices& services, CommandRequest& request) {
   auto path = existing_absolute_path(request);
   if (!path) return request.responder.reject(path.error());
   g_autofree char* folder = g_path_get_dirname(path.value().c_str());
-  auto reveal =
-      std::make_unique<Reveal>(Reveal{services.shared_from_this(), request, file_uri(path.value()), file_uri(folder)});
+  auto reveal = std::make_unique<Reveal>(
+      Reveal{services.shared_from_this(), request.name, request.responder, file_uri(path.value()), file_uri(folder)});
   if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return reveal->open_folder();
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, reveal.release());
 }
@@ -78,7 +87,7 @@ void reveal_item(GroupServices& services, CommandRequest& request) {
 void open_path(ShellAccess& shell, CommandRequest& request) {
   auto path = existing_absolute_path(request);
   if (!path) return request.responder.reject(path.error());
-  open_through_shell(shell, request, file_uri(path.value()));
+  open_through_shell(shell, request.responder, file_uri(path.value()));
 }
 
 void open(GroupServices& services, CommandRequest& request) { open_path(services.shell, request); }

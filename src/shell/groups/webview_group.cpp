@@ -77,8 +77,7 @@ Result<json> show(WebKitWebView* view, const CommandRequest&) {
 Result<json> set_zoom(WebKitWebView* view, const CommandRequest& request) {
   auto zoom = arg_number(request.args, "value", request.name);
   if (!zoom) return Result<json>::failure(zoom.error());
-  if (!(zoom.value() > 0))
-    return Result<json>::failure("command " + request.name + ": argument 'value': must be above 0");
+  if (!(zoom.value() > 0)) return Result<json>::failure(arg_error_text("value", request.name, "must be above 0"));
   webkit_web_view_set_zoom_level(view, zoom.value());
   return json();
 }
@@ -86,13 +85,13 @@ Result<json> set_zoom(WebKitWebView* view, const CommandRequest& request) {
 Result<json> set_background_color(WebKitWebView* view, const CommandRequest& request) {
   auto color = arg_member(request.args, "color", request.name, json::value_t::array);
   if (!color) return Result<json>::failure(color.error());
-  const json& rgba = color.value();
+  const json& rgba = *color.value();
   auto channel = [&](std::size_t i, int fallback) {
     if (i >= rgba.size() || !rgba[i].is_number_unsigned()) return fallback;
     return static_cast<int>(std::min<std::uint64_t>(rgba[i].get<std::uint64_t>(), 255));
   };
   if (rgba.size() < 3 || rgba.size() > 4)
-    return Result<json>::failure("command " + request.name + ": argument 'color': expected [r, g, b] or [r, g, b, a]");
+    return Result<json>::failure(arg_error_text("color", request.name, "expected [r, g, b] or [r, g, b, a]"));
   GdkRGBA value{channel(0, 0) / 255.f, channel(1, 0) / 255.f, channel(2, 0) / 255.f, channel(3, 255) / 255.f};
   webkit_web_view_set_background_color(view, &value);
   return json();
@@ -103,16 +102,16 @@ void clear_browsing_data(GroupServices& services, CommandRequest& request) {
   if (!view) return request.responder.reject(view.error());
   WebKitWebsiteDataManager* data =
       webkit_network_session_get_website_data_manager(webkit_web_view_get_network_session(view.value().view));
-  auto* pending = new CommandRequest(request);
+  auto* pending = new Responder(request.responder);
   webkit_website_data_manager_clear(
       data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer user) {
-        std::unique_ptr<CommandRequest> request(static_cast<CommandRequest*>(user));
+        std::unique_ptr<Responder> responder(static_cast<Responder*>(user));
         GError* error = nullptr;
         if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error)) {
-          answer(*request, json());
+          answer(*responder, json());
         } else {
-          request->responder.reject(std::string("clearing the browsing data failed: ") + error->message);
+          responder->reject(std::string("clearing the browsing data failed: ") + error->message);
           g_error_free(error);
         }
       },

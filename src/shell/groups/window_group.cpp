@@ -64,7 +64,7 @@ void set_title(GroupServices& services, CommandRequest& request) {
   if (!window) return request.responder.reject(window.error());
   auto title = arg_string(request.args, "title", request.name);
   if (!title) return request.responder.reject(title.error());
-  gtk_window_set_title(window.value().window, title.value().c_str());
+  gtk_window_set_title(window.value().window, title.value()->c_str());
   answer(request, json());
 }
 
@@ -85,7 +85,7 @@ void set_cursor_icon(GroupServices& services, CommandRequest& request) {
   if (!window) return request.responder.reject(window.error());
   auto name = arg_string(request.args, "icon", request.name);
   if (!name) return request.responder.reject(name.error());
-  gtk_widget_set_cursor_from_name(GTK_WIDGET(window.value().window), name.value().c_str());
+  gtk_widget_set_cursor_from_name(GTK_WIDGET(window.value().window), name.value()->c_str());
   answer(request, json());
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "appshell/text.h"
+
 namespace appshell::window_query {
 namespace {
 
@@ -117,8 +119,7 @@ std::string theme() {
   g_autofree char* name = nullptr;
   g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name,
                nullptr);
-  std::string theme_name = name ? name : "";
-  std::transform(theme_name.begin(), theme_name.end(), theme_name.begin(), ::tolower);
+  const std::string theme_name = ascii_lower(name ? name : "");
   return prefer_dark || theme_name.ends_with("dark") ? "dark" : "light";
 }
 

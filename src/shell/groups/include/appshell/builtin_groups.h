@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "appshell/command_group.h"
+#include "appshell/outcome.h"
 #include "appshell/result.h"
 
 typedef struct _GtkWindow GtkWindow;
@@ -34,7 +35,7 @@ class ShellAccess {
   virtual std::vector<WebviewHandle> webviews() const = 0;
   virtual PackageDetails package() const = 0;
   // Opens a URI with the system's default handler (the url-opener group's opener, so tests can record it).
-  virtual Result<bool> open_uri(const std::string& uri) = 0;
+  virtual Outcome open_uri(const std::string& uri) = 0;
 };
 
 // The shell's built-in groups, for AppBuilder::builtin_groups: path, event, window, webview, app,
