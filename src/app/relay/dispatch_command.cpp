@@ -12,7 +12,7 @@ void run_bw_fetch(appshell::CommandRequest& request) {
   // No exception may end a worker thread, and the page must get its answer: out of memory is one.
   const appshell::Responder responder = request.responder;
   try {
-    bw_fetch(std::move(request));
+    bw_fetch(request);
   } catch (const std::exception& error) {
     responder.reject(std::string("bw_fetch: ") + error.what());
   }
