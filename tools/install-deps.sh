@@ -9,7 +9,7 @@ packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev libglib2.0-dev-bin
   libcurl4-openssl-dev libbrotli-dev nlohmann-json3-dev libssl-dev zlib1g-dev
   libgtest-dev googletest
-  clang-14 libclang-rt-14-dev
+  clang-14 libclang-rt-14-dev clang-tidy-14
   ca-certificates openssl
   xvfb xauth x11-utils dbus-daemon desktop-file-utils
   chromium fonts-dejavu-core

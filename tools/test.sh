@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test (unit, real window under Xvfb, browser); then the
-# unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and each fuzz target for a few seconds.
+# Installs what is missing, builds everything and runs every test (unit, real window under Xvfb, browser) and
+# clang-tidy over src/; then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and each
+# fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -9,6 +10,10 @@ cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEMBLO_WARNINGS_AS_
 cmake --build build/test -j"$jobs"
 # One X server for the whole run; the real-window tests open their windows on it.
 (cd build/test && xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" ctest --output-on-failure -j"$jobs" --timeout 600 </dev/null)
+
+# clang-tidy with the checks of .clang-tidy over src/, as build/test compiles it; units unchanged since their last
+# clean check are skipped. Any finding fails the run.
+python3 tools/tidy.py build/test -j"$jobs"
 
 # The unit tests under the sanitizers: the first finding, undefined behaviour included, fails its test.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"

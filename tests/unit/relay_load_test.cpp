@@ -60,7 +60,7 @@ gboolean start_one_call(gpointer data) {
     view.outcomes.push_back({i, {true, ok, std::move(text)}});
   });
   view.workers.spawn([request = appshell::CommandRequest{"bw_fetch", args, {}, responder},
-                      base = view.base]() mutable { bw_fetch(std::move(request), base); },
+                      base = view.base] { bw_fetch(request, base); },
                      [responder](std::string_view reason) { responder.reject(std::string(reason)); });
   return view.started < kCalls ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }

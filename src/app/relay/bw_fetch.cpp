@@ -12,7 +12,7 @@ constexpr std::string_view kNotAllowed = "nicht erlaubt";
 
 bool is_portal_url(std::string_view url, std::string_view portal_base_url) { return url.starts_with(portal_base_url); }
 
-void bw_fetch(appshell::CommandRequest request) { bw_fetch(std::move(request), kPortalBaseUrl); }
+void bw_fetch(const appshell::CommandRequest& request) { bw_fetch(request, kPortalBaseUrl); }
 
 appshell::Result<PortalRequest> read_portal_request(const nlohmann::json& args, std::string_view portal_base_url) {
   using R = appshell::Result<PortalRequest>;
@@ -32,7 +32,7 @@ appshell::Result<PortalRequest> read_portal_request(const nlohmann::json& args, 
                        std::move(headers).value().value_or(appshell::StringMap())};
 }
 
-void bw_fetch(appshell::CommandRequest request, std::string_view portal_base_url) {
+void bw_fetch(const appshell::CommandRequest& request, std::string_view portal_base_url) {
   const appshell::Responder& responder = request.responder;
   auto portal_request = read_portal_request(request.args, portal_base_url);
   if (!portal_request) return responder.reject(portal_request.error());

@@ -8,10 +8,10 @@
 // Answers one bw_fetch call through its responder: reads url, method, body and headers, refuses any URL outside
 // the portal with "nicht erlaubt", makes the exchange and resolves with the relay reply. Blocks on the network:
 // run it on a worker, never on the main thread.
-void bw_fetch(appshell::CommandRequest request);
+void bw_fetch(const appshell::CommandRequest& request);
 
 // The same against another portal base (an https origin with its trailing "/"), for tests of a loopback portal.
-void bw_fetch(appshell::CommandRequest request, std::string_view portal_base_url);
+void bw_fetch(const appshell::CommandRequest& request, std::string_view portal_base_url);
 
 // The exchange a call asks for: url, method, body and headers read in that order (the first failure is the shell's
 // argument error), then "nicht erlaubt" for a url outside the portal.

@@ -20,7 +20,7 @@ appshell::TaskPool& relay_pool() {
 bool dispatch_command(appshell::CommandRequest request) {
   if (std::string_view(request.name) != "bw_fetch") return false;
   const appshell::Responder responder = request.responder;
-  relay_pool().spawn([request = std::move(request)]() mutable { bw_fetch(std::move(request)); },
+  relay_pool().spawn([request = std::move(request)] { bw_fetch(request); },
                      [responder](std::string_view reason) { responder.reject("bw_fetch: " + std::string(reason)); });
   return true;
 }

@@ -23,4 +23,4 @@ struct PortalAnswer {
 
 // One HTTPS exchange with a client of its own; any HTTP status is an answer, every failure a plain text.
 // Blocking: run it off the main thread.
-appshell::Result<PortalAnswer> portal_exchange(PortalRequest request);
+appshell::Result<PortalAnswer> portal_exchange(PortalRequest page);

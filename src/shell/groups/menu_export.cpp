@@ -90,7 +90,7 @@ ExportedMenu::~ExportedMenu() {
 }
 
 Result<std::unique_ptr<ExportedMenu>> export_menu(const MenuItem& menu, const std::string& action_prefix,
-                                                  MenuActivated on_activated) {
+                                                  const MenuActivated& on_activated) {
   if (auto refusal = menu_size_refusal(menu)) return Result<std::unique_ptr<ExportedMenu>>::failure(*refusal);
   auto exported = std::make_unique<ExportedMenu>();
   exported->actions = g_simple_action_group_new();

@@ -20,6 +20,6 @@ struct ExportedMenu {
   ~ExportedMenu();
 };
 Result<std::unique_ptr<ExportedMenu>> export_menu(const MenuItem& menu, const std::string& action_prefix,
-                                                  MenuActivated on_activated);
+                                                  const MenuActivated& on_activated);
 
 }  // namespace appshell

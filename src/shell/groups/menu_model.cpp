@@ -185,7 +185,7 @@ ItemResult build_menu_item(const json& description, MenuMaker& maker, int depth)
   if (depth >= kMaxMenuDepth) return ItemResult::failure(menu_depth_text());
   auto item = std::make_shared<MenuItem>();
   std::string kind = "normal";
-  for (auto read :
+  for (const auto& read :
        {read_text(description, "kind", kind), read_text(description, "id", item->id),
         read_text(description, "text", item->text), read_text(description, "accelerator", item->accelerator),
         read_flag(description, "enabled", item->enabled), read_flag(description, "checked", item->checked)})
