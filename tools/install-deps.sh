@@ -23,8 +23,13 @@ command -v node >/dev/null 2>&1 || missing+=(nodejs)
 command -v npm >/dev/null 2>&1 || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null
+  # The package tools take one caller at a time and apt-get update does not wait for another: a second run of this
+  # script (say, from another clone) waits here for the first, whatever else holds dpkg is waited for by install.
+  (
+    flock -w 1800 9
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}" </dev/null
+  ) 9>/var/lock/pemblo-install-deps.lock
 fi
 
 if [ -f "$here/package-lock.json" ] && [ ! -d "$here/node_modules/playwright-core" ]; then

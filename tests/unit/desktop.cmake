@@ -5,4 +5,4 @@ portal_relay_test_config(desktop_script_tests)
 target_compile_definitions(desktop_script_tests PRIVATE
   DESKTOP_SCRIPT_SOURCE="${PROJECT_SOURCE_DIR}/src/app/desktop_script/desktop-adaptation.js"
   PROJECT_VERSION_TEXT="${PROJECT_VERSION}")
-gtest_discover_tests(desktop_script_tests PROPERTIES LABELS unit TIMEOUT 10)
+add_unit_tests(desktop_script_tests)

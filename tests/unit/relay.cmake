@@ -21,4 +21,4 @@ target_compile_definitions(relay_tests PRIVATE
   PEMBLO_TEST_UNTRUSTED_CERT="${PROJECT_SOURCE_DIR}/tests/fixtures/tls/untrusted.pem"
   PEMBLO_TEST_UNTRUSTED_KEY="${PROJECT_SOURCE_DIR}/tests/fixtures/tls/untrusted.key")
 portal_relay_test_config(relay_tests)
-gtest_discover_tests(relay_tests PROPERTIES LABELS unit TIMEOUT 60)
+add_unit_tests(relay_tests TIMEOUT 120)

@@ -6,6 +6,7 @@
 #include "relay/dispatch_command.h"
 #include "relay/portal_config.h"
 #include "thread_start_limit.h"
+#include "time_limit.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ TEST(DispatchCommand, TakesBwFetchAndAnswersFromAWorker) {
   std::future<Answer> answered = answer.get_future();
   nlohmann::json args = {{"url", "https://elsewhere.example/api"}, {"method", "GET"}};
   EXPECT_TRUE(dispatch_command(request_named("bw_fetch", args, &answer)));
-  ASSERT_EQ(answered.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+  ASSERT_EQ(answered.wait_for(time_limit(std::chrono::seconds(10))), std::future_status::ready);
   EXPECT_EQ(answered.get(), Answer(false, "nicht erlaubt"));
 }
 

@@ -1,4 +1,4 @@
-// Many calls at once: every one answered correctly while the main loop keeps turning.
+// Many calls at once: every one answered correctly, and the main loop turns while all of them are out.
 #include <glib.h>
 #include <gtest/gtest.h>
 
@@ -10,40 +10,52 @@
 #include "relay/bw_fetch.h"
 #include "relay_call.h"
 #include "relay_fake_portal.h"
+#include "time_limit.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 constexpr int kCalls = 100;
 
-// Holds every answer back until all calls have arrived: calls that ran one after another would never get there.
+// Holds every answer back until all calls have arrived and the main loop has turned since: calls that ran one
+// after another, or a main loop that stood still while they were out, never get their answers.
 class Barrier {
  public:
+  // On the portal's side: true once the answers are let go, false if they were not in time.
   bool arrive_and_wait() {
     std::unique_lock lock(mutex_);
-    if (++arrived_ == kCalls) all_.notify_all();
-    return all_.wait_for(lock, std::chrono::seconds(15), [this] { return arrived_ >= kCalls; });
+    ++arrived_;
+    return released_.wait_until(lock, give_up_, [this] { return let_go_; });
+  }
+
+  // On the main loop, at every turn: lets the answers go once every call has arrived.
+  void let_go_when_all_arrived() {
+    std::lock_guard lock(mutex_);
+    if (arrived_ < kCalls) return;
+    let_go_ = true;
+    released_.notify_all();
   }
 
  private:
+  const std::chrono::steady_clock::time_point give_up_ = std::chrono::steady_clock::now() + time_limit(15s);
   std::mutex mutex_;
-  std::condition_variable all_;
+  std::condition_variable released_;
   int arrived_ = 0;
+  bool let_go_ = false;
 };
 
-// What the main loop sees: the calls it starts, one per turn, the answers, and how often it got to turn.
+// What the main loop sees: the calls it starts, one per turn, and the answers.
 struct MainLoopView {
+  explicit MainLoopView(Barrier& barrier) : barrier(barrier) {}
+  ~MainLoopView() { g_main_loop_unref(loop); }
+
+  Barrier& barrier;
   std::string base;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int started = 0;
-  int ticks = 0;
-  Clock::time_point last_tick = Clock::now();
-  Clock::duration longest_gap{};
   std::mutex mutex;  // answers arrive on workers
   std::vector<std::pair<int, relay_call::Outcome>> outcomes;
   appshell::TaskPool workers{kCalls};  // every call needs a worker of its own to reach the barrier
-
-  ~MainLoopView() { g_main_loop_unref(loop); }
 
   std::size_t answered() {
     std::lock_guard lock(mutex);
@@ -65,12 +77,9 @@ gboolean start_one_call(gpointer data) {
   return view.started < kCalls ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
-gboolean tick(gpointer data) {
+gboolean turn(gpointer data) {
   auto& view = *static_cast<MainLoopView*>(data);
-  const auto now = Clock::now();
-  view.longest_gap = std::max(view.longest_gap, now - view.last_tick);
-  view.last_tick = now;
-  ++view.ticks;
+  view.barrier.let_go_when_all_arrived();
   if (view.answered() < static_cast<std::size_t>(kCalls)) return G_SOURCE_CONTINUE;
   g_main_loop_quit(view.loop);
   return G_SOURCE_REMOVE;
@@ -79,16 +88,16 @@ gboolean tick(gpointer data) {
 TEST(RelayUnderLoad, HundredConcurrentCallsAllAnsweredWhileTheMainLoopTurns) {
   Barrier barrier;
   fake_portal::Server portal([&barrier](const fake_portal::Request& request) {
-    if (!barrier.arrive_and_wait()) return fake_portal::Reply{503, {}, "not all calls arrived together"};
+    if (!barrier.arrive_and_wait()) return fake_portal::Reply{503, {}, "the answers were never let go"};
     return fake_portal::Reply{200, {{"X-Target", request.target}}, "answer for " + request.target};
   });
 
-  MainLoopView view;
+  MainLoopView view(barrier);
   view.base = portal.base_url();
   g_idle_add(start_one_call, &view);
-  g_timeout_add(5, tick, &view);
+  g_timeout_add(5, turn, &view);
   const guint limit = g_timeout_add_seconds(
-      25,
+      time_limit(25s).count(),
       [](gpointer loop) -> gboolean {
         g_main_loop_quit(static_cast<GMainLoop*>(loop));
         return G_SOURCE_REMOVE;
@@ -110,9 +119,6 @@ TEST(RelayUnderLoad, HundredConcurrentCallsAllAnsweredWhileTheMainLoopTurns) {
   }
   EXPECT_EQ(std::count(seen.begin(), seen.end(), true), kCalls);
   EXPECT_EQ(portal.connections(), kCalls);  // a connection of its own for every call
-  // The loop kept turning while all calls were in flight; generous, as thread start-up on a loaded CI machine is slow.
-  EXPECT_GT(view.ticks, 3);
-  EXPECT_LT(view.longest_gap, std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -11,9 +11,9 @@ target_link_libraries(shell_tests PRIVATE appshell_core GTest::gtest_main)
 set(shell_fixture "${PROJECT_SOURCE_DIR}/tests/window/fixtures/shell")
 add_file_table(shell_tests "${shell_fixture}" SYMBOL fixture_files)
 target_compile_definitions(shell_tests PRIVATE SHELL_FIXTURE_DIR="${shell_fixture}")
-gtest_discover_tests(shell_tests PROPERTIES LABELS unit TIMEOUT 10)
+add_unit_tests(shell_tests)
 
 # Reading page messages out of the script engine: needs the engine, not a display.
 add_executable(shell_message_text_tests "${CMAKE_CURRENT_LIST_DIR}/shell_message_text_test.cpp")
 target_link_libraries(shell_message_text_tests PRIVATE appshell GTest::gtest_main)
-gtest_discover_tests(shell_message_text_tests PROPERTIES LABELS unit TIMEOUT 10)
+add_unit_tests(shell_message_text_tests)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <initializer_list>
 #include <set>
@@ -139,14 +140,20 @@ TEST(BridgeMessage, MalformedOrKeylessMessagesAreRefusedWithAReason) {
 }
 
 TEST(BridgeMessage, AMessageOverTheCapIsRefusedBeforeItIsParsed) {
-  // Padding keeps the message valid JSON: only its size decides.
-  std::string text = message_text("bw_fetch");
-  text.resize(appshell::kBridgeMessageCap, ' ');
-  EXPECT_TRUE(appshell::parse_bridge_message(text, kKey));
-  text.push_back(' ');
-  const auto refused = appshell::parse_bridge_message(text, kKey);
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), appshell::kMessageTooLargeText);
+  // Zero bytes, not JSON from the first one, in fresh pages the system lends only where they are read: the parser
+  // gives up at once when it is reached, and the test costs no memory. At the cap the message goes to the parser
+  // (refused as not JSON); one byte more and it is refused for its size before the parser sees it.
+  const std::size_t size = appshell::kBridgeMessageCap + 1;
+  void* pages = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  ASSERT_NE(pages, MAP_FAILED);
+  const std::string_view over(static_cast<const char*>(pages), size);
+  const auto at_cap = appshell::parse_bridge_message(over.substr(0, appshell::kBridgeMessageCap), kKey);
+  const auto over_cap = appshell::parse_bridge_message(over, kKey);
+  munmap(pages, size);
+  ASSERT_FALSE(at_cap);
+  EXPECT_EQ(at_cap.error(), "bridge: the message is not JSON");
+  ASSERT_FALSE(over_cap);
+  EXPECT_EQ(over_cap.error(), appshell::kMessageTooLargeText);
 }
 
 TEST(BridgeMessage, ACallIsJudgedByTheDocumentThatMadeIt) {

@@ -15,6 +15,7 @@
 
 #include "appshell/async.h"
 #include "thread_start_limit.h"
+#include "time_limit.h"
 
 namespace {
 
@@ -31,11 +32,14 @@ TEST(TaskPool, RunsEveryTaskWithAtMostItsThreadsAtOnce) {
     appshell::TaskPool pool(3);
     for (int i = 0; i < kTasks; ++i)
       pool.spawn(
-          [&] {
+          [&, i] {
             const int now = ++running;
             int seen = most.load();
             while (now > seen && !most.compare_exchange_weak(seen, now)) {
             }
+            // The first task stays until another runs beside it: with work waiting, more than one thread takes it.
+            const auto give_up = std::chrono::steady_clock::now() + time_limit(30s);
+            while (i == 0 && most < 2 && std::chrono::steady_clock::now() < give_up) std::this_thread::sleep_for(1ms);
             std::this_thread::sleep_for(1ms);
             --running;
             if (++done == kTasks) all_done.set_value();
@@ -45,7 +49,7 @@ TEST(TaskPool, RunsEveryTaskWithAtMostItsThreadsAtOnce) {
   ASSERT_EQ(all_done.get_future().wait_for(0s), std::future_status::ready);
   EXPECT_EQ(done, kTasks);
   EXPECT_LE(most, 3);
-  EXPECT_GE(most, 2);  // with work waiting, more than one thread takes it
+  EXPECT_GE(most, 2);
 }
 
 TEST(TaskPool, OneWorkerRunsTasksInCallOrderAndQueueingNeverWaitsForIt) {
@@ -70,7 +74,7 @@ TEST(TaskPool, OneWorkerRunsTasksInCallOrderAndQueueingNeverWaitsForIt) {
     EXPECT_TRUE(order.empty());
   }
   release.set_value();
-  ASSERT_EQ(last.get_future().wait_for(30s), std::future_status::ready);
+  ASSERT_EQ(last.get_future().wait_for(time_limit(30s)), std::future_status::ready);
   std::lock_guard lock(mutex);
   ASSERT_EQ(order.size(), 1000u);
   EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
@@ -116,7 +120,7 @@ TEST_F(TaskPoolWithoutThreads, QueuesForTheRunningWorkerWhenNoMoreCanStart) {
         if (!forbid_new_threads()) std::exit(2);
         pool.spawn([&second] { second.set_value(); }, no_refusal);
         release.set_value();
-        std::exit(second.get_future().wait_for(30s) == std::future_status::ready ? 0 : 1);
+        std::exit(second.get_future().wait_for(time_limit(30s)) == std::future_status::ready ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
 }

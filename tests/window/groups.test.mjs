@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import { launchApp } from "./lib/app.mjs";
 import { blackPng } from "./lib/png.mjs";
+import { timeLimit } from "../lib/time-limit.mjs";
 
 // A fresh app for each test: what one test does to the process neither helps nor harms the next.
 let app;
@@ -243,7 +244,7 @@ test("images and menus go with the page that made them", async () => {
   for (const rid of [...images, menu])
     assert.deepEqual(await call("plugin:image|size", { rid }), { ok: false, error: `resource id ${rid} is invalid` });
   // Freed memory goes back to the system at once; a little time for the page switch to settle.
-  const deadline = Date.now() + 20000;
+  const deadline = Date.now() + timeLimit(20000);
   let now = memory().rss;
   while (now - start > 100 && Date.now() < deadline) {
     await new Promise((resolve) => setTimeout(resolve, 200));

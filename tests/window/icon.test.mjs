@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { launchApp } from "./lib/app.mjs";
+import { launchApp, waitFor } from "./lib/app.mjs";
 
 const IDENTIFIER = "de.halvorine.pemblovelmora";
 
@@ -17,9 +17,10 @@ test("uninstalled, the icon the window names resolves among the compiled-in icon
   await app.waitForLoad("appshell://localhost/");
 
   // The window's X icon is set as the window is mapped; wait for it rather than for a fixed time.
-  let icon = await app.icon();
-  for (const start = Date.now(); icon.sizes.length === 0 && Date.now() - start < 20000; icon = await app.icon())
-    await new Promise((ok) => setTimeout(ok, 100));
+  const icon = await waitFor(async () => {
+    const now = await app.icon();
+    return now.sizes.length > 0 && now;
+  }, "the window's X icon");
   const { sizes, ...resolved } = icon;
   assert.deepEqual(resolved, {
     name: IDENTIFIER,

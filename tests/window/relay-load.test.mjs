@@ -1,19 +1,20 @@
-// A flood of portal calls in the real window: 10,000 page fetches through bw_fetch against a portal that holds its
+// A flood of portal calls in the real window: 2,000 page fetches through bw_fetch against a portal that holds its
 // answers. The app keeps a bounded number of threads and exchanges, serves its own files meanwhile, and answers
 // every call.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdirSync } from "node:fs";
 import https from "node:https";
-import { launchApp } from "./lib/app.mjs";
+import { launchApp, waitFor } from "./lib/app.mjs";
 import { listenAsPortal, portalTls } from "./lib/portal.mjs";
 
-const CALLS = 10000;
 // The relay runs this many exchanges at once; every further call waits in its queue.
 const EXCHANGES_AT_ONCE = 32;
 // Threads the app may start beyond its idle count: the relay's workers, the name lookups of their exchanges, the
-// file server's workers, and the web engine's and GLib's own helpers. Unbounded, the flood made thousands.
+// file server's workers, and the web engine's and GLib's own helpers. Unbounded, the flood made a thread per call.
 const EXTRA_THREADS = 2 * EXCHANGES_AT_ONCE + 48;
+// Many times both bounds: a thread or an exchange per call shows at once.
+const CALLS = 2000;
 const LONG = 240000;
 
 // Plays a slow portal: holds every answer until release(), then answers each after a short while.
@@ -41,14 +42,7 @@ function startPortal() {
   return listenAsPortal(server).then(() => portal);
 }
 
-async function waitUntil(check, what, timeout = LONG) {
-  for (const start = Date.now(); !(await check()); ) {
-    if (Date.now() - start > timeout) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((ok) => setTimeout(ok, 100));
-  }
-}
-
-test("10,000 portal calls to a slow portal: bounded threads, files still served, every call answered", async () => {
+test("2,000 portal calls to a slow portal: bounded threads, files still served, every call answered", async () => {
   const portal = await startPortal();
   let app;
   try {
@@ -76,7 +70,7 @@ async function flood(app, portal) {
           (text) => { if (text !== "answer /api/slow/" + i) flood.wrong.push(i + ": " + text); },
           (error) => flood.wrong.push(i + ": " + error)).finally(() => flood.done++);
       }`);
-    await waitUntil(() => portal.held.length >= EXCHANGES_AT_ONCE, "the relay to fill its exchanges");
+    await waitFor(() => portal.held.length >= EXCHANGES_AT_ONCE, "the relay to fill its exchanges", LONG);
     assertThreadsBounded();
 
     // Every exchange is stuck on the portal: the app's own files do not queue behind them.
@@ -87,7 +81,7 @@ async function flood(app, portal) {
     assert.equal(portal.held.length, EXCHANGES_AT_ONCE);
 
     portal.release();
-    await waitUntil(async () => (await app.eval("flood.done")) === CALLS, "every call to be answered");
+    await waitFor(async () => (await app.eval("flood.done")) === CALLS, "every call to be answered", LONG);
     assert.deepEqual(await app.eval("flood.wrong.slice(0, 5)"), []);
   } finally {
     clearInterval(sampler);

@@ -6,12 +6,13 @@ import { mkdtempSync, statSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { launchApp } from "./lib/app.mjs";
+import { timeLimit } from "../lib/time-limit.mjs";
 
 const harness = path.join(process.env.PEMBLO_HARNESS_DIR ?? "", "shell-fixture-harness");
 
 test("without a display the start fails with the start-up text and the fail-fast exit", () => {
   const env = { ...process.env, DISPLAY: "", WAYLAND_DISPLAY: "" };
-  const run = spawnSync(harness, [], { env, encoding: "utf8", timeout: 30000 });
+  const run = spawnSync(harness, [], { env, encoding: "utf8", timeout: timeLimit(30000) });
   assert.equal(run.signal, "SIGABRT");
   assert.match(run.stderr, /^Pemblo App konnte nicht gestartet werden: .+/m);
 });

@@ -4,6 +4,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { createServer } from "node:http";
 import { launchApp } from "./lib/app.mjs";
+import { timeLimit } from "../lib/time-limit.mjs";
 
 // A page that never stops navigating: every few milliseconds it adds frames, half of them to an external address
 // that the policy hands to the opener, and soon sends the window on to the next such page. Served under the name
@@ -37,7 +38,7 @@ before(async () => {
 after(() => server.close());
 
 // Resolves once the server has answered `count` more requests; a page that stopped navigating fails the test.
-function requestsServed(count, timeout = 60000) {
+function requestsServed(count, timeout = timeLimit(60000)) {
   const target = served + count;
   let watch, timer;
   return new Promise((resolve, reject) => {

@@ -6,7 +6,6 @@ import assert from 'node:assert/strict';
 import http from 'node:http';
 import https from 'node:https';
 import path from 'node:path';
-import os from 'node:os';
 import zlib from 'node:zlib';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
@@ -145,7 +144,8 @@ test('from a stored key through the confirmation to a tile in the gallery', asyn
   await until(app, `document.getElementById('msg').textContent === '✓ Fertig.'`, 'the end of the run');
   await until(app, `document.querySelector('#res .thumb img')?.naturalWidth === 320`, 'the image to load');
   assert.equal(await app.eval(`document.querySelector('#res .thumb .meta span').textContent`), 'FLUX.1 schnell · 16:9');
-  const shot = path.join(os.tmpdir(), 'pemblo-studio-e2e.png');
+  // Kept for a look after the run, in the build under test: another run's screenshot lives in its own build.
+  const shot = path.join(process.env.PEMBLO_HARNESS_DIR, 'studio-e2e.png');
   await app.screenshot(shot);
   t.diagnostic('screenshot: ' + shot);
 

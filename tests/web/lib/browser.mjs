@@ -1,10 +1,12 @@
 // Debian's Chromium driven by playwright-core; no test reaches the internet.
 import { chromium } from 'playwright-core';
+import { timeLimit } from '../../lib/time-limit.mjs';
 
 export async function launchBrowser() {
   return chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
+    timeout: timeLimit(180000),
     args: ['--no-sandbox', '--disable-background-networking', '--disable-gpu', '--disable-quic',
       '--no-first-run', '--disable-component-update', '--disable-sync'],
   });
@@ -15,6 +17,8 @@ export async function launchBrowser() {
 // Every request is recorded in `requests` so tests can assert where keys went.
 export async function newPage(browser, { fakes = {}, viewport = { width: 1440, height: 900 } } = {}) {
   const context = await browser.newContext({ viewport });
+  // Playwright's own limit for each wait and action, 30 s, only catches a hang: scaled like every other.
+  context.setDefaultTimeout(timeLimit(30000));
   const requests = [];
   context.on('request', (r) => requests.push({ url: r.url(), method: r.method(), headers: r.headers(), body: r.postData() }));
   await context.route(/^https?:\/\/(?!127\.0\.0\.1[:/]|localhost[:/])/, (route) => route.abort('internetdisconnected'));

@@ -37,12 +37,16 @@
 // Always close() or kill() the app (e.g. in an after() hook); kill() is safe to call twice.
 //
 //   await waitFor(() => existsSync(file), "the file");  // polls a check (sync or async) until it gives a true value
+//
+// Every time limit here only catches a hang: what a caller passes (or the default 30000 ms) is multiplied by the
+// suite's factor (tests/lib/time-limit.mjs) before it is applied.
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
 import { rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { createInterface } from "node:readline";
+import { timeLimit } from "../../lib/time-limit.mjs";
 
 const DEFAULT_TIMEOUT = 30000;
 
@@ -59,9 +63,10 @@ export function buildVersion() {
 }
 
 function withTimeout(promise, ms, what) {
+  const limit = timeLimit(ms);
   let timer;
   const timeout = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`timed out after ${ms} ms waiting for ${what}`)), ms);
+    timer = setTimeout(() => reject(new Error(`timed out after ${limit} ms waiting for ${what}`)), limit);
   });
   return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
 }
@@ -256,7 +261,7 @@ class App {
 
 // Polls `check` (sync or async) until it gives a true value, which it resolves with.
 export async function waitFor(check, what, timeout = DEFAULT_TIMEOUT) {
-  const end = Date.now() + timeout;
+  const end = Date.now() + timeLimit(timeout);
   for (;;) {
     const value = await check();
     if (value) return value;

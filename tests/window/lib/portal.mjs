@@ -10,6 +10,7 @@
 import { readFileSync } from "node:fs";
 import https from "node:https";
 import path from "node:path";
+import { timeLimit } from "../../lib/time-limit.mjs";
 
 function builtPortalPort() {
   const dir = process.env.PEMBLO_HARNESS_DIR;
@@ -32,7 +33,7 @@ export async function listenAsPortal(server, { timeout = 120000 } = {}) {
       await new Promise((ok, fail) => server.once("error", fail).listen(PORTAL_PORT, "127.0.0.1", ok));
       return;
     } catch (error) {
-      if (error.code !== "EADDRINUSE" || waited > timeout) throw error;
+      if (error.code !== "EADDRINUSE" || waited > timeLimit(timeout)) throw error;
       await new Promise((ok) => setTimeout(ok, 200));
     }
   }
