@@ -80,8 +80,11 @@ TEST(MessageText, RefusesBrokenAndOversizedTexts) {
       {"lone high surrogate", "'a\\uD800b'", "bridge: the message is not valid text", true},
       {"lone low surrogate in a later slice", "'x'.repeat(" + std::to_string(3 * kMiB) + ") + '\\uDC00x'",
        "bridge: the message is not valid text", false},
-      // Refused by its length alone, before any of it is converted.
-      {"over the cap", "'x'.repeat(" + std::to_string(appshell::kBridgeMessageCap + 1) + ")",
+      // Refused by its length alone, before any of it is converted: one character more than the cap, made of one
+      // MiB joined to itself (the engine keeps such a text in pieces and never lays it out whole).
+      {"over the cap",
+       "let text = 'x'.repeat(" + std::to_string(kMiB) + "); while (text.length < " +
+           std::to_string(appshell::kBridgeMessageCap) + ") text += text; text + 'x'",
        appshell::kMessageTooLargeText, true},
   };
   for (const auto& c : cases) {

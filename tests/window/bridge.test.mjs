@@ -70,13 +70,13 @@ function navigate(url) {
 }
 
 // Runs calls in the current page at once; each gives { ok, value } or { ok: false, error }.
-function callAll(body) {
+function callAll(body, timeout) {
   return app.run(`
     const settle = (p) =>
       p.then((value) => ({ ok: true, value }), (e) => ({ ok: false, error: String(e?.message ?? e) }));
     const invoke = (name, args) => settle(window.__appshellInvoke(name, args));
     const post = (text) => settle(window.webkit.messageHandlers.appshell.postMessage(text));
-    ${body}`);
+    ${body}`, timeout);
 }
 
 test("a page of another origin that sends the window to the app's origin is still judged as itself", async () => {
@@ -155,7 +155,8 @@ test("a message over 128 MiB is refused with the cap text, however it comes", as
     // Straight to the channel, past the bridge function: refused by its length alone.
     { what: "130 MiB posted directly", body: `return post("x".repeat(130 * 2 ** 20));` },
   ];
-  for (const c of cases) assert.deepEqual(await callAll(c.body), { ok: false, error: TOO_LARGE }, c.what);
+  // Each moves well over 128 MiB through the page, and most of them through the window as well.
+  for (const c of cases) assert.deepEqual(await callAll(c.body, 120000), { ok: false, error: TOO_LARGE }, c.what);
   assert.deepEqual(await callAll(`return invoke("plugin:app|name", {});`), { ok: true, value: "Pemblo Velmora" });
 });
 

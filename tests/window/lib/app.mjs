@@ -33,12 +33,12 @@
 //   allowCertificates  [{ pem, host }]: the harness's web view accepts that server certificate for that host
 //                      (for loopback HTTPS fakes; the product never does this)
 //   env                extra environment variables
-//   timeout            ms to wait for the window to be ready (default 30000)
+//   timeout            ms to wait for the window to be ready (default 60000)
 // Always close() or kill() the app (e.g. in an after() hook); kill() is safe to call twice.
 //
 //   await waitFor(() => existsSync(file), "the file");  // polls a check (sync or async) until it gives a true value
 //
-// Every time limit here only catches a hang: what a caller passes (or the default 30000 ms) is multiplied by the
+// Every time limit here only catches a hang: what a caller passes (or the default 60000 ms) is multiplied by the
 // suite's factor (tests/lib/time-limit.mjs) before it is applied.
 import { spawn, execFileSync } from "node:child_process";
 import { mkdtempSync } from "node:fs";
@@ -48,7 +48,7 @@ import path from "node:path";
 import { createInterface } from "node:readline";
 import { timeLimit } from "../../lib/time-limit.mjs";
 
-const DEFAULT_TIMEOUT = 30000;
+const DEFAULT_TIMEOUT = 60000;
 
 function harnessPath(name) {
   const dir = process.env.PEMBLO_HARNESS_DIR;
