@@ -75,6 +75,7 @@ class App {
   friend class AppBuilder;
 
   void route(CommandRequest request) const;
+  static void on_window_destroy(GtkWidget* window, gpointer app);
   void window_destroyed(GtkWindow* window);
 
   AppContext context_;
