@@ -234,13 +234,14 @@ AppBuilder& AppBuilder::builtin_groups(GroupFactory factory) {
   return *this;
 }
 
-std::string AppBuilder::run(AppContext context) {
+Result<int> AppBuilder::run(AppContext context) {
+  using R = Result<int>;
   // Before GTK starts: the display takes the program name as the window's class (WM_CLASS on X11, the application
   // id on Wayland), by which the desktop matches the window to the program's desktop entry.
   g_set_prgname(context.config.identifier.c_str());
   g_set_application_name(context.config.product_name.c_str());
-  if (!gtk_init_check()) return "the window system cannot be opened (no display)";
-  if (!context.files) return "the application context carries no embedded file table";
+  if (!gtk_init_check()) return R::failure("the window system cannot be opened (no display)");
+  if (!context.files) return R::failure("the application context carries no embedded file table");
   // GTK 4 takes window icons from the icon theme, by name: the icon is named after the identifier. The theme finds
   // it where the program is installed and among the program's compiled-in resources, so also when uninstalled.
   gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()),
@@ -248,9 +249,9 @@ std::string AppBuilder::run(AppContext context) {
   gtk_window_set_default_icon_name(context.config.identifier.c_str());
 
   auto web = make_web_engine(context);
-  if (!web) return web.error();
+  if (!web) return R::failure(web.error());
 
-  // Lives for the rest of the process: the loop below ends it with exit().
+  // Lives for the rest of the process: workers of its command groups may still be running when run returns.
   auto* app = new App(std::move(context), invoke_key_, bridge_script_, dispatcher_);
   app->web_ = std::move(web.value());
 
@@ -258,7 +259,7 @@ std::string AppBuilder::run(AppContext context) {
   for (auto& group : added_groups_) app->groups_.push_back(std::move(group));
   for (const auto& group : app->groups_) {
     if (auto set_up = group->set_up(*app); !set_up)
-      return "command group " + std::string(group->name()) + ": " + set_up.error();
+      return R::failure("command group " + std::string(group->name()) + ": " + set_up.error());
     app->routes_.groups.push_back(group.get());
   }
 
@@ -281,8 +282,7 @@ std::string AppBuilder::run(AppContext context) {
   g_main_loop_run(app->loop_);
   // Workers may still be finishing calls of the closed windows: their answers are dropped from here on.
   end_main_thread_work();
-  std::fflush(stdout);
-  std::exit(0);
+  return 0;
 }
 
 }  // namespace appshell
