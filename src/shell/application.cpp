@@ -71,6 +71,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return TRUE;
 }
 
+void free_navigation_hook(gpointer data, GClosure*) { delete static_cast<NavigationHook*>(data); }
+
 void add_script(WebKitUserContentManager* manager, const std::string& source, ScriptFrames frames) {
   WebKitUserScript* script =
       webkit_user_script_new(source.c_str(),
@@ -102,13 +104,26 @@ WebKitSettings* web_settings() {
   return settings;
 }
 
+// The engine's process-wide objects, made once at start and shared by every web view. The network session keeps the
+// pages' data in the profile folder, its cache below it, and saves downloads safely; the web context serves the
+// embedded files under the application's own scheme.
+Result<std::unique_ptr<App::Web>> make_web_engine(const AppContext& context) {
+  using R = Result<std::unique_ptr<App::Web>>;
+  auto profile = prepare_profile_dir(g_get_user_data_dir(), context.config.identifier);
+  if (!profile) return R::failure(profile.error());
+  const std::string cache = profile.value() + "/cache";
+  auto web = std::make_unique<App::Web>();
+  web->session = webkit_network_session_new(profile.value().c_str(), cache.c_str());
+  save_downloads_safely(web->session, context.download_texts);
+  web->context = webkit_web_context_new();
+  register_file_scheme(web->context, context.files->table);
+  return R(std::move(web));
+}
+
 }  // namespace
 
 App::App(AppContext context, std::string invoke_key, std::string bridge_script, CommandDispatcher dispatcher)
-    : context_(std::move(context)),
-      invoke_key_(std::move(invoke_key)),
-      bridge_script_(std::move(bridge_script)),
-      web_(std::make_unique<Web>()) {
+    : context_(std::move(context)), invoke_key_(std::move(invoke_key)), bridge_script_(std::move(bridge_script)) {
   const auto permissions = context_.permissions;
   routes_.needs_check = [permissions](std::string_view name, const CommandOrigin& origin) {
     return !permissions || needs_permission_check(*permissions, name, origin);
@@ -143,13 +158,6 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
   using R = Result<GtkWindow*>;
   if (spec.label.empty() || windows_.count(spec.label))
     return R::failure("window label \"" + spec.label + "\" is taken or empty");
-  if (!web_->session) {
-    auto profile = prepare_profile_dir(g_get_user_data_dir(), context_.config.identifier);
-    if (!profile) return R::failure(profile.error());
-    const std::string cache = profile.value() + "/cache";
-    web_->session = webkit_network_session_new(profile.value().c_str(), cache.c_str());
-    save_downloads_safely(web_->session, context_.download_texts);
-  }
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   add_script(content, bridge_script_, ScriptFrames::MainFrameOnly);
@@ -162,14 +170,10 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
       WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_->context, "network-session", web_->session,
                                    "user-content-manager", content, "settings", settings, nullptr));
   g_object_unref(settings);
-  attach_bridge(content,
-                {invoke_key_, spec.label, spec.label, [this](CommandRequest request) { route(std::move(request)); }});
-  g_object_unref(content);
 
   const GdkRGBA background{spec.background.red / 255.f, spec.background.green / 255.f, spec.background.blue / 255.f,
                            spec.background.alpha / 255.f};
   webkit_web_view_set_background_color(view, &background);
-  block_pinch_zoom(GTK_WIDGET(view));
   gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(spec.min_width), static_cast<int>(spec.min_height));
 
   GtkWindow* window = GTK_WINDOW(gtk_window_new());
@@ -177,25 +181,29 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
   gtk_window_set_default_size(window, static_cast<int>(spec.width), static_cast<int>(spec.height));
   gtk_window_set_child(window, with_notice_layer(view));
   paint_background(window, spec.label, spec.background);
-  take_file_drops(window);
   if (spec.maximized) gtk_window_maximize(window);
 
-  // Each handler's data lives as long as the handler. The view can outlive its window and record (whatever holds a
-  // reference keeps it navigating), so the hook belongs to the signal connection and goes with it; the destroy
-  // handler needs only the application, which outlives every window.
+  // Every hook on the view and its window. Each handler's data lives as long as the handler. The view can outlive
+  // its window and record (whatever holds a reference keeps it navigating), so the navigation hook belongs to its
+  // signal connection and goes with it; the destroy handler needs only the application, which outlives every window.
+  attach_bridge(content,
+                {invoke_key_, spec.label, spec.label, [this](CommandRequest request) { route(std::move(request)); }});
+  block_pinch_zoom(GTK_WIDGET(view));
+  take_file_drops(window);
   if (spec.on_navigation)
-    g_signal_connect_data(
-        view, "decide-policy", G_CALLBACK(on_decide_policy), new NavigationHook(std::move(spec.on_navigation)),
-        [](gpointer data, GClosure*) { delete static_cast<NavigationHook*>(data); }, GConnectFlags{});
-  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget* widget, gpointer data) {
-                     static_cast<App*>(data)->window_destroyed(GTK_WINDOW(widget));
-                   }),
-                   this);
+    g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
+                          new NavigationHook(std::move(spec.on_navigation)), free_navigation_hook, GConnectFlags{});
+  g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
+  g_object_unref(content);
   windows_.emplace(spec.label, std::make_unique<Window>(Window{window, view}));
 
   webkit_web_view_load_uri(view, start_address(spec.app_path).c_str());
   gtk_window_present(window);
   return window;
+}
+
+void App::on_window_destroy(GtkWidget* window, gpointer app) {
+  static_cast<App*>(app)->window_destroyed(GTK_WINDOW(window));
 }
 
 void App::window_destroyed(GtkWindow* window) {
@@ -226,29 +234,32 @@ AppBuilder& AppBuilder::builtin_groups(GroupFactory factory) {
   return *this;
 }
 
-std::string AppBuilder::run(AppContext context) {
+Result<int> AppBuilder::run(AppContext context) {
+  using R = Result<int>;
   // Before GTK starts: the display takes the program name as the window's class (WM_CLASS on X11, the application
   // id on Wayland), by which the desktop matches the window to the program's desktop entry.
   g_set_prgname(context.config.identifier.c_str());
   g_set_application_name(context.config.product_name.c_str());
-  if (!gtk_init_check()) return "the window system cannot be opened (no display)";
-  if (!context.files) return "the application context carries no embedded file table";
+  if (!gtk_init_check()) return R::failure("the window system cannot be opened (no display)");
+  if (!context.files) return R::failure("the application context carries no embedded file table");
   // GTK 4 takes window icons from the icon theme, by name: the icon is named after the identifier. The theme finds
   // it where the program is installed and among the program's compiled-in resources, so also when uninstalled.
   gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()),
                                    icon_resource_path(context.config.identifier).c_str());
   gtk_window_set_default_icon_name(context.config.identifier.c_str());
 
-  // Lives for the rest of the process: the loop below ends it with exit().
+  auto web = make_web_engine(context);
+  if (!web) return R::failure(web.error());
+
+  // Lives for the rest of the process: workers of its command groups may still be running when run returns.
   auto* app = new App(std::move(context), invoke_key_, bridge_script_, dispatcher_);
-  app->web_->context = webkit_web_context_new();
-  register_file_scheme(app->web_->context, app->context_.files->table);
+  app->web_ = std::move(web.value());
 
   if (builtin_groups_) app->groups_ = builtin_groups_(*app);
   for (auto& group : added_groups_) app->groups_.push_back(std::move(group));
   for (const auto& group : app->groups_) {
     if (auto set_up = group->set_up(*app); !set_up)
-      return "command group " + std::string(group->name()) + ": " + set_up.error();
+      return R::failure("command group " + std::string(group->name()) + ": " + set_up.error());
     app->routes_.groups.push_back(group.get());
   }
 
@@ -271,8 +282,7 @@ std::string AppBuilder::run(AppContext context) {
   g_main_loop_run(app->loop_);
   // Workers may still be finishing calls of the closed windows: their answers are dropped from here on.
   end_main_thread_work();
-  std::fflush(stdout);
-  std::exit(0);
+  return 0;
 }
 
 }  // namespace appshell

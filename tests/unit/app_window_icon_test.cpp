@@ -7,7 +7,9 @@
 #include "context/context_builder.h"
 
 TEST(AppContext, CarriesTheProgramsValues) {
-  const auto context = build_app_context(embedded_files);
+  const auto built = build_app_context(embedded_files);
+  ASSERT_TRUE(built) << built.error();
+  const auto& context = built.value();
   EXPECT_EQ(context.config.product_name, "Pemblo Velmora");
   EXPECT_EQ(context.config.identifier, "de.halvorine.pemblovelmora");
   EXPECT_EQ(context.config.version, PROJECT_VERSION_TEXT);
@@ -27,7 +29,9 @@ TEST(AppContext, CarriesTheProgramsValues) {
 // The icons the window takes by name lie where the icon theme looks among the program's resources once the
 // context is built: each hicolor size in its folder, named after the identifier, and the largest at the root.
 TEST(AppContext, CompilesTheWindowIconsInUnderTheIdentifiersResourcePath) {
-  const auto context = build_app_context(embedded_files);
+  const auto built = build_app_context(embedded_files);
+  ASSERT_TRUE(built) << built.error();
+  const auto& context = built.value();
   const std::string root = appshell::icon_resource_path(context.config.identifier);
   EXPECT_EQ(root, "/de/halvorine/pemblovelmora/icons");
   const auto width_of = [](const std::string& path) {

@@ -8,7 +8,7 @@ using appshell::CommandOrigin;
 namespace {
 
 const appshell::PermissionSet& app_set() {
-  static const appshell::PermissionSet set = app_permission_set();
+  static const appshell::PermissionSet set = app_permission_set().value();
   return set;
 }
 
@@ -71,7 +71,7 @@ TEST(PermissionCheck, WhichCommandsAreChecked) {
   EXPECT_TRUE(appshell::needs_permission_check(app_set(), "plugin:window|title", local_page("main", "main")));
   EXPECT_TRUE(appshell::needs_permission_check(app_set(), "bw_fetch", remote_page("https://x.example/", "main")));
   EXPECT_FALSE(appshell::needs_permission_check(app_set(), "bw_fetch", local_page("main", "main")));
-  appshell::PermissionSet own = app_permission_set();
+  appshell::PermissionSet own = app_permission_set().value();
   own.own_manifest = true;
   EXPECT_TRUE(appshell::needs_permission_check(own, "bw_fetch", local_page("main", "main")));
 }
@@ -117,7 +117,9 @@ TEST(PermissionCheck, ResolvedRuleTable) {
                            .webview_patterns = {"panel"},
                            .context = {.local = false, .remote_url_pattern = "https://docs.example/*"},
                            .granted_sets = {"demo:default"}};
-  auto set = appshell::resolve_permission_set(manifests, rule);
+  auto resolved = appshell::resolve_permission_set(manifests, rule);
+  ASSERT_TRUE(resolved) << resolved.error();
+  const auto& set = resolved.value();
   ASSERT_EQ(set.command_scopes.size(), 1u);
   EXPECT_EQ(set.grants.at("plugin:demo|c").at(0).scope_reference, 0u);
 
@@ -139,4 +141,30 @@ TEST(PermissionCheck, ResolvedRuleTable) {
   for (const auto& c : cases)
     EXPECT_EQ(appshell::permits(set, c.command, c.origin), c.allowed)
         << c.command << " from " << c.origin.page_uri << " in " << c.origin.window_label;
+}
+
+// A rule that names a set, manifest or member that does not exist is refused with why, whether the name stands in
+// the rule or inside a set it grants.
+TEST(PermissionCheck, UnknownSetReferenceIsAnError) {
+  std::map<std::string, appshell::GroupManifest> manifests;
+  appshell::GroupManifest& g = manifests["demo"];
+  g.default_set = {.identifier = "default", .members = {"allow-a"}};
+  g.permissions["allow-a"] = {.identifier = "allow-a", .allowed_commands = {"a"}};
+  g.named_sets["broken"] = {.identifier = "broken", .members = {"allow-a", "ghost:default"}};
+  struct Case {
+    const char* reference;
+    const char* error;
+  } cases[] = {
+      {"demo:missing", "permission set: no set demo:missing"},
+      {"ghost:default", "permission set: no manifest ghost"},
+      {"demo", "permission set: set reference without a manifest: demo"},
+      {"", "permission set: set reference without a manifest: "},
+      {"demo:broken", "permission set: no manifest ghost"},
+  };
+  for (const auto& c : cases) {
+    const auto resolved = appshell::resolve_permission_set(manifests, {.granted_sets = {"demo:default", c.reference}});
+    ASSERT_FALSE(resolved) << c.reference;
+    EXPECT_EQ(resolved.error(), c.error) << c.reference;
+  }
+  EXPECT_TRUE(appshell::resolve_permission_set(manifests, {.granted_sets = {"demo:default"}}));
 }

@@ -12,7 +12,7 @@ using appshell::PermissionSet;
 namespace {
 
 const PermissionSet& app_set() {
-  static const PermissionSet set = app_permission_set();
+  static const PermissionSet set = app_permission_set().value();
   return set;
 }
 

@@ -2,12 +2,12 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
-#include "appshell/fail_fast.h"
 #include "build_info.h"
 #include "window_icon.h"
 
-appshell::PermissionSet app_permission_set() {
+appshell::Result<appshell::PermissionSet> app_permission_set() {
   const appshell::GrantRule rule{
       .window_patterns = {kMainWindowLabel},
       .context = {.local = true},
@@ -43,7 +43,8 @@ appshell::DownloadTexts app_download_texts() {
 
 }  // namespace
 
-appshell::AppContext build_app_context(appshell::EmbeddedFiles files) {
+appshell::Result<appshell::AppContext> build_app_context(appshell::EmbeddedFiles files) {
+  using R = appshell::Result<appshell::AppContext>;
   appshell::AppContext context;
   context.config = {kProductName, kVersion, kIdentifier, "../dist", {"icons/icon.ico", "icons/icon.png"}};
   context.files = std::make_unique<const appshell::EmbeddedFiles>(files);
@@ -51,10 +52,12 @@ appshell::AppContext build_app_context(appshell::EmbeddedFiles files) {
   register_window_icons();
 
   auto version = appshell::parse_version(context.config.version);
-  if (!version) appshell::fail_fast(version.error());
+  if (!version) return R::failure(version.error());
   context.package_info = {kProductName, std::move(version.value()), "Halvorine", "Pemblo App \u2013 Halvorine",
                           "pemblo-app"};
-  context.permissions = std::make_shared<const appshell::PermissionSet>(app_permission_set());
+  auto permissions = app_permission_set();
+  if (!permissions) return R::failure(permissions.error());
+  context.permissions = std::make_shared<const appshell::PermissionSet>(std::move(permissions.value()));
   context.download_texts = app_download_texts();
-  return context;
+  return R(std::move(context));
 }

@@ -13,7 +13,7 @@ inline constexpr const char* kMainWindowLabel = "main";
 
 // The permission set from the one grant rule: the main window's local pages get the default sets of the shell's
 // bundle and of the url-opener group.
-appshell::PermissionSet app_permission_set();
+appshell::Result<appshell::PermissionSet> app_permission_set();
 
-// Builds the application context once, on the start-up thread. Fatal errors stop the process there.
-appshell::AppContext build_app_context(appshell::EmbeddedFiles files);
+// Builds the application context once, on the start-up thread. An error is carried back for the start-up to report.
+appshell::Result<appshell::AppContext> build_app_context(appshell::EmbeddedFiles files);

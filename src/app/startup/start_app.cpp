@@ -17,7 +17,7 @@ constexpr const char* kStartupFailure = "Pemblo App konnte nicht gestartet werde
 
 struct StartupTask {
   appshell::EmbeddedFiles files;
-  std::optional<appshell::AppContext> slot;
+  std::optional<appshell::Result<appshell::AppContext>> slot;
 };
 
 void* startup_thread(void* data) {
@@ -27,8 +27,12 @@ void* startup_thread(void* data) {
   return nullptr;
 }
 
-// Builds the context on a thread of its own with an 8 MiB stack and waits for it.
-appshell::AppContext build_context_on_startup_thread() {
+[[noreturn]] void fail_to_start(const std::string& error) {
+  appshell::fail_fast(std::string(kStartupFailure) + ": " + error);
+}
+
+// Builds the context on a thread of its own with an 8 MiB stack and waits for it; its error comes back with it.
+appshell::Result<appshell::AppContext> build_context_on_startup_thread() {
   StartupTask task{embedded_files, std::nullopt};
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -37,20 +41,23 @@ appshell::AppContext build_context_on_startup_thread() {
   const int error = pthread_create(&thread, &attributes, startup_thread, &task);
   pthread_attr_destroy(&attributes);
   if (error != 0)
-    appshell::fail_fast(std::string("no start-up thread with an 8 MiB stack could be created: ") +
-                        std::strerror(error));
+    return appshell::Result<appshell::AppContext>::failure(
+        std::string("no start-up thread with an 8 MiB stack could be created: ") + std::strerror(error));
   pthread_join(thread, nullptr);
   return std::move(*task.slot);
 }
 
 }  // namespace
 
-void start_app(std::unique_ptr<appshell::UrlOpenerGroup> url_opener, appshell::SetupHook setup) {
+int start_app(std::unique_ptr<appshell::UrlOpenerGroup> url_opener, appshell::SetupHook setup) {
+  auto context = build_context_on_startup_thread();
+  if (!context) fail_to_start(context.error());
   appshell::AppBuilder builder;
   builder.command_group(std::move(url_opener))
       .command_dispatcher(dispatch_command)
       .setup(setup)
       .builtin_groups(appshell::builtin_groups);
-  std::string error = builder.run(build_context_on_startup_thread());
-  appshell::fail_fast(std::string(kStartupFailure) + ": " + error);
+  auto status = builder.run(std::move(context.value()));
+  if (!status) fail_to_start(status.error());
+  return status.value();
 }

@@ -1,17 +1,11 @@
-#include <cstdio>
-#include <cstdlib>
 #include <set>
 #include <utility>
 
+#include "appshell/outcome.h"
 #include "appshell/permissions.h"
 
 namespace appshell {
 namespace {
-
-[[noreturn]] void fail_fast(const std::string& message) {
-  std::fprintf(stderr, "permission set: %s\n", message.c_str());
-  std::abort();
-}
 
 // "shell:window" addresses pages as group "window"; the url-opener group's key is its name.
 std::string_view group_of(std::string_view manifest_key) {
@@ -29,34 +23,36 @@ class Resolver {
   }
 
   // A reference is "<manifest key>:<set identifier>"; the key itself may hold colons.
-  void grant_set(std::string_view reference) {
-    if (!visited_sets_.emplace(reference).second) return;
+  Outcome grant_set(std::string_view reference) {
+    if (!visited_sets_.emplace(reference).second) return success();
     auto colon = reference.rfind(':');
-    if (colon == std::string_view::npos) fail_fast("set reference without a manifest: " + std::string(reference));
+    if (colon == std::string_view::npos) return refusal("set reference without a manifest: " + std::string(reference));
     std::string key(reference.substr(0, colon));
     std::string_view set_id = reference.substr(colon + 1);
     auto manifest = manifests_.find(key);
-    if (manifest == manifests_.end()) fail_fast("no manifest " + key);
+    if (manifest == manifests_.end()) return refusal("no manifest " + key);
     const PermissionSetDefinition* set = find_set(manifest->second, set_id);
-    if (!set) fail_fast("no set " + std::string(reference));
-    for (const std::string& member : set->members) grant_member(key, manifest->second, member);
+    if (!set) return refusal("no set " + std::string(reference));
+    for (const std::string& member : set->members)
+      if (auto granted = grant_member(key, manifest->second, member); !granted) return granted;
+    return success();
   }
 
  private:
+  static Outcome refusal(const std::string& text) { return Outcome::failure("permission set: " + text); }
+
   static const PermissionSetDefinition* find_set(const GroupManifest& manifest, std::string_view id) {
     if (manifest.default_set.identifier == id) return &manifest.default_set;
     auto named = manifest.named_sets.find(std::string(id));
     return named == manifest.named_sets.end() ? nullptr : &named->second;
   }
 
-  void grant_member(const std::string& key, const GroupManifest& manifest, const std::string& member) {
+  Outcome grant_member(const std::string& key, const GroupManifest& manifest, const std::string& member) {
     auto permission = manifest.permissions.find(member);
-    if (permission != manifest.permissions.end())
-      grant_permission(key, permission->second);
-    else if (find_set(manifest, member))
-      grant_set(key + ":" + member);
-    else
-      grant_set(member);
+    if (permission == manifest.permissions.end())
+      return grant_set(find_set(manifest, member) ? key + ":" + member : member);
+    grant_permission(key, permission->second);
+    return success();
   }
 
   void grant_permission(const std::string& key, const Permission& permission) {
@@ -93,10 +89,11 @@ class Resolver {
 
 }  // namespace
 
-PermissionSet resolve_permission_set(std::map<std::string, GroupManifest> manifests, const GrantRule& rule) {
+Result<PermissionSet> resolve_permission_set(std::map<std::string, GroupManifest> manifests, const GrantRule& rule) {
   PermissionSet set;
   Resolver resolver(manifests, rule, set);
-  for (const std::string& reference : rule.granted_sets) resolver.grant_set(reference);
+  for (const std::string& reference : rule.granted_sets)
+    if (auto granted = resolver.grant_set(reference); !granted) return Result<PermissionSet>::failure(granted.error());
   set.manifests = std::move(manifests);
   return set;
 }

@@ -34,9 +34,9 @@ class AppBuilder {
   AppBuilder& setup(SetupHook hook);
   AppBuilder& builtin_groups(GroupFactory factory);
 
-  // Builds the application and runs the event loop on this thread. Comes back only with a build
-  // error; when the last window has closed the process exits with status 0.
-  std::string run(AppContext context);
+  // Builds the application and runs the event loop on this thread until the last window has closed; then returns
+  // the exit status. A build error comes back at once, before any window exists.
+  Result<int> run(AppContext context);
 
  private:
   std::string invoke_key_;
@@ -75,6 +75,7 @@ class App {
   friend class AppBuilder;
 
   void route(CommandRequest request) const;
+  static void on_window_destroy(GtkWidget* window, gpointer app);
   void window_destroyed(GtkWindow* window);
 
   AppContext context_;

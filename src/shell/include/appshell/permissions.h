@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "appshell/command.h"
+#include "appshell/result.h"
 
 namespace appshell {
 
@@ -110,8 +111,9 @@ struct GrantRule {
 std::map<std::string, GroupManifest> builtin_manifests();
 
 // Resolves a rule over the manifests into grants and group scopes. The application brings the rule: which
-// windows and pages get which sets is its own decision.
-PermissionSet resolve_permission_set(std::map<std::string, GroupManifest> manifests, const GrantRule& rule);
+// windows and pages get which sets is its own decision. A reference to a set or manifest that does not exist is an
+// error ("permission set: no set demo:missing").
+Result<PermissionSet> resolve_permission_set(std::map<std::string, GroupManifest> manifests, const GrantRule& rule);
 
 // ---- Checks (main thread or any thread: the set is read-only) ----
 
