@@ -7,6 +7,7 @@
 #include "appshell/downloads.h"
 #include "appshell/fail_fast.h"
 #include "appshell/file_scheme.h"
+#include "appshell/gobject_ptr.h"
 #include "appshell/main_thread.h"
 #include "appshell/notice.h"
 #include "appshell/permissions.h"
@@ -17,12 +18,8 @@
 namespace appshell {
 
 struct App::Web {
-  WebKitWebContext* context = nullptr;
-  WebKitNetworkSession* session = nullptr;
-  ~Web() {
-    if (session) g_object_unref(session);
-    if (context) g_object_unref(context);
-  }
+  GObjectPtr<WebKitWebContext> context;
+  GObjectPtr<WebKitNetworkSession> session;
 };
 
 struct App::Window {
@@ -74,13 +71,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 void free_navigation_hook(gpointer data, GClosure*) { delete static_cast<NavigationHook*>(data); }
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, ScriptFrames frames) {
-  WebKitUserScript* script =
+  g_autoptr(WebKitUserScript) script =
       webkit_user_script_new(source.c_str(),
                              frames == ScriptFrames::MainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME
                                                                    : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(manager, script);
-  webkit_user_script_unref(script);
 }
 
 void paint_background(GtkWindow* window, const std::string& label, Rgba color) {
@@ -88,11 +84,10 @@ void paint_background(GtkWindow* window, const std::string& label, Rgba color) {
   char css[160];
   std::snprintf(css, sizeof css, "window.%s { background-color: rgba(%u, %u, %u, %.3f); }", css_class.c_str(),
                 color.red, color.green, color.blue, color.alpha / 255.0);
-  GtkCssProvider* provider = gtk_css_provider_new();
+  g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(provider, css, -1);
   gtk_style_context_add_provider_for_display(gtk_widget_get_display(GTK_WIDGET(window)), GTK_STYLE_PROVIDER(provider),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(provider);
   gtk_widget_add_css_class(GTK_WIDGET(window), css_class.c_str());
 }
 
@@ -113,10 +108,11 @@ Result<std::unique_ptr<App::Web>> make_web_engine(const AppContext& context) {
   if (!profile) return R::failure(profile.error());
   const std::string cache = profile.value() + "/cache";
   auto web = std::make_unique<App::Web>();
-  web->session = webkit_network_session_new(profile.value().c_str(), cache.c_str());
-  save_downloads_safely(web->session, context.download_texts);
-  web->context = webkit_web_context_new();
-  register_file_scheme(web->context, context.files->table);
+  web->session =
+      GObjectPtr<WebKitNetworkSession>::adopt(webkit_network_session_new(profile.value().c_str(), cache.c_str()));
+  save_downloads_safely(web->session.get(), context.download_texts);
+  web->context = GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new());
+  register_file_scheme(web->context.get(), context.files->table);
   return R(std::move(web));
 }
 
@@ -159,17 +155,16 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
   if (spec.label.empty() || windows_.count(spec.label))
     return R::failure("window label \"" + spec.label + "\" is taken or empty");
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
   add_script(content, bridge_script_, ScriptFrames::MainFrameOnly);
   for (const auto& group : groups_)
     if (auto script = group->page_script(); !script.empty()) add_script(content, script, ScriptFrames::MainFrameOnly);
   for (const auto& s : spec.init_scripts) add_script(content, s.source, s.frames);
 
-  WebKitSettings* settings = web_settings();
-  auto* view =
-      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_->context, "network-session", web_->session,
-                                   "user-content-manager", content, "settings", settings, nullptr));
-  g_object_unref(settings);
+  g_autoptr(WebKitSettings) settings = web_settings();
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_->context.get(), "network-session",
+                                            web_->session.get(), "user-content-manager", content, "settings", settings,
+                                            nullptr));
 
   const GdkRGBA background{spec.background.red / 255.f, spec.background.green / 255.f, spec.background.blue / 255.f,
                            spec.background.alpha / 255.f};
@@ -194,7 +189,6 @@ Result<GtkWindow*> App::create_window(WindowSpec spec) {
     g_signal_connect_data(view, "decide-policy", G_CALLBACK(on_decide_policy),
                           new NavigationHook(std::move(spec.on_navigation)), free_navigation_hook, GConnectFlags{});
   g_signal_connect(window, "destroy", G_CALLBACK(on_window_destroy), this);
-  g_object_unref(content);
   windows_.emplace(spec.label, std::make_unique<Window>(Window{window, view}));
 
   webkit_web_view_load_uri(view, start_address(spec.app_path).c_str());

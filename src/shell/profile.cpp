@@ -13,9 +13,8 @@ Result<std::string> prepare_profile_dir(std::string_view data_home, std::string_
   using R = Result<std::string>;
   if (identifier.empty() || identifier.find('/') != std::string_view::npos || identifier == "." || identifier == "..")
     return R::failure("profile: invalid identifier \"" + std::string(identifier) + "\"");
-  gchar* joined = g_build_filename(std::string(data_home).c_str(), std::string(identifier).c_str(), nullptr);
-  std::string path(joined);
-  g_free(joined);
+  g_autofree gchar* joined = g_build_filename(std::string(data_home).c_str(), std::string(identifier).c_str(), nullptr);
+  const std::string path(joined);
   if (g_mkdir_with_parents(path.c_str(), 0700) != 0 || g_chmod(path.c_str(), 0700) != 0)
     return R::failure("profile: cannot create " + path + ": " + std::strerror(errno));
   return path;

@@ -5,6 +5,7 @@
 
 #include "appshell/async.h"
 #include "appshell/bridge.h"
+#include "appshell/gobject_ptr.h"
 #include "appshell/main_thread.h"
 #include "appshell/message_text.h"
 
@@ -15,22 +16,20 @@ namespace {
 // the order the calls came; a larger one is parsed on a worker, and calls sent after it may overtake it.
 constexpr std::size_t kParseAtOnceBytes = 256 * 1024;
 
+using ReplyPtr = RefPtr<WebKitScriptMessageReply, webkit_script_message_reply_ref, webkit_script_message_reply_unref>;
+
 // One pending page promise. Replies go out on the main thread, in the message's own JavaScript
 // context; if every responder copy is dropped without an answer, the promise is rejected here.
 class PendingReply {
  public:
   PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+      : reply_(ReplyPtr::share(reply)), context_(GObjectPtr<JSCContext>::share(context)) {}
 
   ~PendingReply() {
-    WebKitScriptMessageReply* reply = reply_;
-    JSCContext* context = context_;
-    const bool answered = answered_;
-    run_on_main([reply, context, answered] {
+    // The references go with the work to the main thread and are dropped there, where the engine's objects live.
+    run_on_main([reply = std::move(reply_), context = std::move(context_), answered = answered_] {
       if (!answered)
-        webkit_script_message_reply_return_error_message(reply, "bridge: the command ended without an answer");
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
+        webkit_script_message_reply_return_error_message(reply.get(), "bridge: the command ended without an answer");
     });
   }
 
@@ -38,22 +37,20 @@ class PendingReply {
   void answer(bool ok, std::string text) {
     answered_ = true;
     if (!ok) {
-      webkit_script_message_reply_return_error_message(reply_, text.c_str());
+      webkit_script_message_reply_return_error_message(reply_.get(), text.c_str());
       return;
     }
     // Replies can be tens of megabytes: the bytes are handed over, not copied.
     auto* owned = new std::string(std::move(text));
-    GBytes* bytes = g_bytes_new_with_free_func(
+    g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
         owned->data(), owned->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
-    JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
-    g_bytes_unref(bytes);
+    g_autoptr(JSCValue) value = jsc_value_new_string_from_bytes(context_.get(), bytes);
+    webkit_script_message_reply_return_value(reply_.get(), value);
   }
 
  private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
+  ReplyPtr reply_;
+  GObjectPtr<JSCContext> context_;
   bool answered_ = false;
 };
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "appshell/bridge.h"
+#include "appshell/gobject_ptr.h"
 
 namespace appshell {
 namespace {
@@ -30,31 +31,23 @@ constexpr const char* kHelpers = R"JS(({
 using Done = std::function<void(Result<std::string>)>;
 
 // Takes a helper's answer: its number, or NaN for anything else.
-double number_of(JSCValue* value) {
-  double number = std::numeric_limits<double>::quiet_NaN();
-  if (!value) return number;
-  if (jsc_value_is_number(value)) number = jsc_value_to_double(value);
-  g_object_unref(value);
-  return number;
+double number_of(JSCValue* answer) {
+  g_autoptr(JSCValue) value = answer;
+  if (!value || !jsc_value_is_number(value)) return std::numeric_limits<double>::quiet_NaN();
+  return jsc_value_to_double(value);
 }
 
 class MessageRead {
  public:
   MessageRead(JSCValue* message, Done done)
-      : message_(JSC_VALUE(g_object_ref(message))),
-        helpers_(jsc_context_evaluate(jsc_value_get_context(message), kHelpers, -1)),
+      : message_(GObjectPtr<JSCValue>::share(message)),
+        helpers_(GObjectPtr<JSCValue>::adopt(jsc_context_evaluate(jsc_value_get_context(message), kHelpers, -1))),
         done_(std::move(done)) {}
-  ~MessageRead() {
-    g_clear_object(&helpers_);
-    g_object_unref(message_);
-  }
-  MessageRead(const MessageRead&) = delete;
-  MessageRead& operator=(const MessageRead&) = delete;
 
   // Looks at the length alone; true when that already settled the read.
   bool start() {
-    const double length =
-        number_of(jsc_value_object_invoke_method(helpers_, "length", JSC_TYPE_VALUE, message_, G_TYPE_NONE));
+    const double length = number_of(
+        jsc_value_object_invoke_method(helpers_.get(), "length", JSC_TYPE_VALUE, message_.get(), G_TYPE_NONE));
     // Each UTF-16 unit is at least one UTF-8 byte: past the cap in units is past it in bytes.
     if (length > double(kBridgeMessageCap)) return refuse(kMessageTooLargeText);
     if (!(length >= 0)) return refuse(kBrokenText);
@@ -66,17 +59,15 @@ class MessageRead {
   // Converts the next slice; true when the read is settled.
   bool step() {
     const auto end = slice_end();
-    JSCValue* slice = end ? slice_to(*end) : nullptr;
+    g_autoptr(JSCValue) slice = end ? slice_to(*end) : nullptr;
     if (!slice) return refuse(kBrokenText);
-    GBytes* bytes = jsc_value_to_string_as_bytes(slice);
-    g_object_unref(slice);
+    g_autoptr(GBytes) bytes = jsc_value_to_string_as_bytes(slice);
     if (!bytes) return refuse(kBrokenText);
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
     // Every unit gives at least one byte: fewer means the conversion stopped at a broken character.
     const bool whole = size >= *end - next_;
     if (whole) bytes_.append(data, size);
-    g_bytes_unref(bytes);
     next_ = *end;
     if (!whole) return refuse(kBrokenText);
     if (bytes_.size() > kBridgeMessageCap) return refuse(kMessageTooLargeText);
@@ -86,17 +77,17 @@ class MessageRead {
  private:
   std::optional<std::size_t> slice_end() const {
     if (length_ - next_ <= kSliceUnits) return length_;
-    const double end =
-        number_of(jsc_value_object_invoke_method(helpers_, "sliceEnd", JSC_TYPE_VALUE, message_, G_TYPE_DOUBLE,
-                                                 double(next_), G_TYPE_DOUBLE, double(kSliceUnits), G_TYPE_NONE));
+    const double end = number_of(jsc_value_object_invoke_method(helpers_.get(), "sliceEnd", JSC_TYPE_VALUE,
+                                                                message_.get(), G_TYPE_DOUBLE, double(next_),
+                                                                G_TYPE_DOUBLE, double(kSliceUnits), G_TYPE_NONE));
     if (end > double(next_) && end <= double(length_) && end == std::floor(end)) return static_cast<std::size_t>(end);
     return std::nullopt;
   }
 
   JSCValue* slice_to(std::size_t end) const {
-    if (next_ == 0 && end == length_) return JSC_VALUE(g_object_ref(message_));
-    return jsc_value_object_invoke_method(helpers_, "slice", JSC_TYPE_VALUE, message_, G_TYPE_DOUBLE, double(next_),
-                                          G_TYPE_DOUBLE, double(end), G_TYPE_NONE);
+    if (next_ == 0 && end == length_) return JSC_VALUE(g_object_ref(message_.get()));
+    return jsc_value_object_invoke_method(helpers_.get(), "slice", JSC_TYPE_VALUE, message_.get(), G_TYPE_DOUBLE,
+                                          double(next_), G_TYPE_DOUBLE, double(end), G_TYPE_NONE);
   }
 
   bool refuse(std::string_view text) { return finish(Result<std::string>::failure(std::string(text))); }
@@ -106,8 +97,8 @@ class MessageRead {
     return true;
   }
 
-  JSCValue* message_;
-  JSCValue* helpers_;
+  GObjectPtr<JSCValue> message_;
+  GObjectPtr<JSCValue> helpers_;
   Done done_;
   std::size_t length_ = 0;
   std::size_t next_ = 0;

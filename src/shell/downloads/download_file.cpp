@@ -27,9 +27,8 @@ std::variant<ReservedFile, NoDownloadFile> reserve_download_file(
   ReservedFile file;
   std::string error;
   const auto claimed = claim_free_download_name(clean_name, [&](const std::string& name) {
-    gchar* joined = g_build_filename(folder.c_str(), name.c_str(), nullptr);
+    g_autofree gchar* joined = g_build_filename(folder.c_str(), name.c_str(), nullptr);
     const std::string path(joined);
-    g_free(joined);
     if (in_use(path)) return NameClaim::taken;
     // O_EXCL: an existing file, directory or symbolic link under that name is never opened.
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

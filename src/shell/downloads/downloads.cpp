@@ -29,10 +29,8 @@ struct Download {
 };
 
 std::string display_path(const std::string& path) {
-  gchar* text = g_filename_display_name(path.c_str());
-  std::string shown(text);
-  g_free(text);
-  return shown;
+  g_autofree gchar* text = g_filename_display_name(path.c_str());
+  return text;
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer data) {

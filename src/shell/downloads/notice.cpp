@@ -2,6 +2,8 @@
 
 #include <deque>
 
+#include "appshell/gobject_ptr.h"
+
 namespace appshell {
 namespace {
 
@@ -11,17 +13,16 @@ constexpr guint kShownSeconds = 6;
 constexpr std::size_t kMaxLines = 4;  // a burst of downloads still names each file, but the strip stays small
 
 struct Notice {
-  GtkRevealer* revealer;
-  GtkLabel* label;
+  // The view may outlive its window (a download still holds it), so the notice keeps its widgets alive.
+  GObjectPtr<GtkRevealer> revealer;
+  GObjectPtr<GtkLabel> label;
   std::deque<std::string> lines;
   guint fade_timer = 0;
 
-  // The view may outlive its window (a download still holds it), so the notice keeps its widgets alive.
-  Notice(GtkRevealer* r, GtkLabel* l) : revealer(GTK_REVEALER(g_object_ref(r))), label(GTK_LABEL(g_object_ref(l))) {}
+  Notice(GtkRevealer* r, GtkLabel* l)
+      : revealer(GObjectPtr<GtkRevealer>::share(r)), label(GObjectPtr<GtkLabel>::share(l)) {}
   ~Notice() {
     if (fade_timer) g_source_remove(fade_timer);
-    g_object_unref(label);
-    g_object_unref(revealer);
   }
   Notice(const Notice&) = delete;
   Notice& operator=(const Notice&) = delete;
@@ -31,7 +32,7 @@ void style_notices_once() {
   static bool styled = false;
   if (styled) return;
   styled = true;
-  GtkCssProvider* provider = gtk_css_provider_new();
+  g_autoptr(GtkCssProvider) provider = gtk_css_provider_new();
   gtk_css_provider_load_from_data(
       provider,
       ".appshell-notice { background-color: rgba(44, 44, 46, 0.95); color: #f2f2f7;"
@@ -39,14 +40,13 @@ void style_notices_once() {
       -1);
   gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider),
                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(provider);
 }
 
 gboolean fade_out(gpointer data) {
   auto* notice = static_cast<Notice*>(data);
   notice->fade_timer = 0;
   notice->lines.clear();
-  gtk_revealer_set_reveal_child(notice->revealer, FALSE);
+  gtk_revealer_set_reveal_child(notice->revealer.get(), FALSE);
   return G_SOURCE_REMOVE;
 }
 
@@ -81,8 +81,8 @@ void show_notice(WebKitWebView* view, const std::string& line) {
   if (notice->lines.size() > kMaxLines) notice->lines.pop_front();
   std::string text;
   for (const auto& shown : notice->lines) text += (text.empty() ? "" : "\n") + shown;
-  gtk_label_set_text(notice->label, text.c_str());
-  gtk_revealer_set_reveal_child(notice->revealer, TRUE);
+  gtk_label_set_text(notice->label.get(), text.c_str());
+  gtk_revealer_set_reveal_child(notice->revealer.get(), TRUE);
   if (notice->fade_timer) g_source_remove(notice->fade_timer);
   notice->fade_timer = g_timeout_add_seconds(kShownSeconds, fade_out, notice);
 }

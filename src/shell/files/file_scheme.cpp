@@ -14,10 +14,10 @@ namespace {
 
 void finish(WebKitURISchemeRequest* request, FileAnswer answer) {
   auto* body = new std::string(std::move(answer.body));
-  GBytes* bytes = g_bytes_new_with_free_func(
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(
       body->data(), body->size(), [](gpointer data) { delete static_cast<std::string*>(data); }, body);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
+  g_autoptr(GInputStream) stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(stream, g_bytes_get_size(bytes));
   webkit_uri_scheme_response_set_status(response, answer.status, nullptr);
   webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
@@ -25,9 +25,6 @@ void finish(WebKitURISchemeRequest* request, FileAnswer answer) {
   soup_message_headers_append(headers, "Access-Control-Allow-Origin", kAppOrigin);
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
-  g_object_unref(response);
-  g_object_unref(stream);
-  g_bytes_unref(bytes);
 }
 
 // Serving is quick work of its own: it never waits behind page commands that are blocked on the network.
@@ -38,28 +35,28 @@ TaskPool& file_pool() {
 
 // Main thread.
 void finish_with_error(WebKitURISchemeRequest* request, const std::string& reason) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, reason.c_str());
+  g_autoptr(GError) error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, reason.c_str());
   webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto* table = static_cast<const FileTable*>(data);
-  // Held until the main thread has finished the request: with its answer, or with why there is none.
+  // Held until the main thread has finished the request, with its answer or with why there is none; the reference
+  // crosses the worker as a plain pointer so that it is dropped on the main thread alone.
   g_object_ref(request);
   std::string uri = webkit_uri_scheme_request_get_uri(request);
   file_pool().spawn(
       [table, request, uri = std::move(uri)] {
         auto answer = std::make_shared<FileAnswer>(answer_file_request(*table, uri));
         run_on_main([request, answer] {
-          finish(request, std::move(*answer));
-          g_object_unref(request);
+          g_autoptr(WebKitURISchemeRequest) held = request;
+          finish(held, std::move(*answer));
         });
       },
       [request](std::string_view reason) {
         run_on_main([request, reason = std::string(reason)] {
-          finish_with_error(request, reason);
-          g_object_unref(request);
+          g_autoptr(WebKitURISchemeRequest) held = request;
+          finish_with_error(held, reason);
         });
       });
 }
