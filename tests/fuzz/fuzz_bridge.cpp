@@ -48,8 +48,8 @@ bool is_string(const json& message, const char* name) { return message.contains(
 // The whole number a member holds, worked out in 128 bits: an integer of either kind as it is, a double only when it
 // is whole and below 2^53 in size (beyond, the double may not be what the page wrote).
 std::optional<__int128> exact_whole(const json& number) {
-  if (number.is_number_integer()) return number.get<std::int64_t>();
   if (number.is_number_unsigned()) return number.get<std::uint64_t>();
+  if (number.is_number_integer()) return number.get<std::int64_t>();  // true of the unsigned kind too
   if (!number.is_number_float()) return std::nullopt;
   const double value = number.get<double>();
   if (std::isnan(value) || std::floor(value) != value || std::fabs(value) >= 9007199254740992.0) return std::nullopt;
@@ -80,7 +80,7 @@ void check_integer_readers(const json& args, const std::string& command) {
   FUZZ_CHECK(bool(optional) == (fits || !present || n.is_null()));
   if (fits) FUZZ_CHECK(optional.value() == *whole);
 
-  const bool is_integer = present && (n.is_number_integer() || n.is_number_unsigned());
+  const bool is_integer = present && n.is_number_integer();  // either integer kind
   const auto as_signed = appshell::arg_member(args, "n", command, json::value_t::number_integer);
   FUZZ_CHECK(bool(as_signed) == (is_integer && *exact_whole(n) <= INT64_MAX));
   if (as_signed) FUZZ_CHECK(as_signed.value()->get<std::int64_t>() == *exact_whole(n));
