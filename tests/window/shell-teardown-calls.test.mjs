@@ -1,7 +1,8 @@
 // Closing the window while calls of every kind are in flight: portal calls held by the portal until just after the
 // close, files being served and images being decoded. Workers that finish after the window has gone answer into a
-// process that is ending; whenever their answers come, the process ends with exit code 0 and without a GTK or GLib
-// complaint, round after round.
+// process that is ending; whenever their answers come, the process ends with exit code 0 and without a crash or a
+// GTK or GLib complaint, round after round. The harness ends as the program does, so this is the shipped end: with
+// a relay worker inside the TLS library, an end that ran the exit handlers crashed in about half the rounds.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import https from "node:https";
@@ -9,7 +10,7 @@ import { launchApp } from "./lib/app.mjs";
 import { listenAsPortal, portalTls } from "./lib/portal.mjs";
 import { blackPng } from "./lib/png.mjs";
 
-const ROUNDS = 20;
+const ROUNDS = 30;
 // As many as the relay runs at once: every one of its workers waits on the portal when the window goes.
 const RELAY_CALLS = 32;
 // How long after the close the portal answers: from at once to well into the end of the process.
