@@ -214,7 +214,9 @@ AppBuilder& AppBuilder::builtin_groups(GroupFactory factory) {
 }
 
 StartFailure AppBuilder::run(AppContext context) {
-  const auto build_failure = [](std::string message) { return StartFailure{StartFailure::Stage::Build, message}; };
+  const auto build_failure = [](std::string message) {
+    return StartFailure{StartFailure::Stage::Build, std::move(message)};
+  };
   if (!invoke_key_) return build_failure(invoke_key_.error());
   // Before GTK starts: the display takes the program name as the window's class (WM_CLASS on X11, the application
   // id on Wayland), by which the desktop matches the window to the program's desktop entry.
