@@ -70,7 +70,7 @@ test("the profile is owner-only, persists local storage, and a second start runs
 });
 
 // A download still running when the last window closes does not hold the process: it ends with exit code 0, and
-// the web engine's own download handling takes the unfinished file away with it.
+// the web engine's own download handling takes the unfinished file away after it.
 test("closing the window during a download ends the process and leaves the download folder as it was", async (t) => {
   const root = mkdtempSync(path.join(tmpdir(), "pemblo-close-download-"));
   t.after(() => rmSync(root, { recursive: true, force: true }));
@@ -107,5 +107,6 @@ test("closing the window during a download ends the process and leaves the downl
     return true;`);
   await waitFor(() => readdirSync(folder).length > 0, "the download to start in the folder");
   assert.equal(await app.close(), 0, app.stderr);
-  assert.deepEqual(readdirSync(folder), []);
+  // The engine's network process clears the folder as it follows the program out.
+  await waitFor(() => readdirSync(folder).length === 0, "the unfinished download to be taken away");
 });
