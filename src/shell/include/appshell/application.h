@@ -28,7 +28,7 @@ using GroupFactory = std::vector<std::unique_ptr<CommandGroup>> (*)(App& app);
 // Why the application did not start: the one thing AppBuilder::run comes back with.
 struct StartFailure {
   enum class Stage {
-    Build,  // before any window existed: the display, the web engine or a command group; `message` says what
+    Build,  // before any window existed: the invoke key, the display, the web engine or a command group
     Setup,  // the setup hook returned an error; `message` is the shell's own report of it, complete as it stands
   };
   Stage stage;
