@@ -2,15 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "appshell/bridge_handler.h"
 #include "appshell/downloads.h"
-#include "appshell/fail_fast.h"
 #include "appshell/file_scheme.h"
 #include "appshell/gobject_ptr.h"
-#include "appshell/main_thread.h"
 #include "appshell/notice.h"
 #include "appshell/permissions.h"
+#include "appshell/process_end.h"
 #include "appshell/profile.h"
 #include "appshell/window_builder.h"
 #include "appshell/window_input.h"
@@ -28,22 +28,6 @@ struct App::Window {
 };
 
 namespace {
-
-// The user sees why the program ends; then the process stops as any start-up failure does.
-[[noreturn]] void show_error_and_stop(const std::string& text) {
-  std::fprintf(stderr, "appshell: %s\n", text.c_str());
-  std::fflush(stderr);
-  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_CLOSE, "%s", text.c_str());
-  G_GNUC_END_IGNORE_DEPRECATIONS
-  GMainLoop* wait = g_main_loop_new(nullptr, FALSE);
-  g_signal_connect_swapped(dialog, "response", G_CALLBACK(g_main_loop_quit), wait);
-  g_signal_connect_swapped(dialog, "close-request", G_CALLBACK(g_main_loop_quit), wait);
-  gtk_window_present(GTK_WINDOW(dialog));
-  g_main_loop_run(wait);
-  std::abort();
-}
 
 std::string start_address(const std::string& app_path) {
   // "index.html" is the start page, which the origin's root serves.
@@ -205,7 +189,8 @@ void App::window_destroyed(GtkWindow* window) {
   if (windows_.empty() && loop_) g_main_loop_quit(loop_);
 }
 
-AppBuilder::AppBuilder() : invoke_key_(draw_invoke_key()), bridge_script_(render_bridge_script(invoke_key_)) {}
+AppBuilder::AppBuilder()
+    : invoke_key_(draw_invoke_key()), bridge_script_(invoke_key_ ? render_bridge_script(invoke_key_.value()) : "") {}
 
 AppBuilder& AppBuilder::command_group(std::unique_ptr<CommandGroup> group) {
   std::erase_if(added_groups_, [&](const auto& added) { return added->name() == group->name(); });
@@ -228,14 +213,17 @@ AppBuilder& AppBuilder::builtin_groups(GroupFactory factory) {
   return *this;
 }
 
-Result<int> AppBuilder::run(AppContext context) {
-  using R = Result<int>;
+StartFailure AppBuilder::run(AppContext context) {
+  const auto build_failure = [](std::string message) {
+    return StartFailure{StartFailure::Stage::Build, std::move(message)};
+  };
+  if (!invoke_key_) return build_failure(invoke_key_.error());
   // Before GTK starts: the display takes the program name as the window's class (WM_CLASS on X11, the application
   // id on Wayland), by which the desktop matches the window to the program's desktop entry.
   g_set_prgname(context.config.identifier.c_str());
   g_set_application_name(context.config.product_name.c_str());
-  if (!gtk_init_check()) return R::failure("the window system cannot be opened (no display)");
-  if (!context.files) return R::failure("the application context carries no embedded file table");
+  if (!gtk_init_check()) return build_failure("the window system cannot be opened (no display)");
+  if (!context.files) return build_failure("the application context carries no embedded file table");
   // GTK 4 takes window icons from the icon theme, by name: the icon is named after the identifier. The theme finds
   // it where the program is installed and among the program's compiled-in resources, so also when uninstalled.
   gtk_icon_theme_add_resource_path(gtk_icon_theme_get_for_display(gdk_display_get_default()),
@@ -243,40 +231,41 @@ Result<int> AppBuilder::run(AppContext context) {
   gtk_window_set_default_icon_name(context.config.identifier.c_str());
 
   auto web = make_web_engine(context);
-  if (!web) return R::failure(web.error());
+  if (!web) return build_failure(web.error());
 
-  // Lives for the rest of the process: workers of its command groups may still be running when run returns.
-  auto* app = new App(std::move(context), invoke_key_, bridge_script_, dispatcher_);
+  // Lives for the rest of the process: workers of its command groups may still be running when the loop ends.
+  auto* app = new App(std::move(context), invoke_key_.value(), bridge_script_, dispatcher_);
   app->web_ = std::move(web.value());
 
   if (builtin_groups_) app->groups_ = builtin_groups_(*app);
   for (auto& group : added_groups_) app->groups_.push_back(std::move(group));
   for (const auto& group : app->groups_) {
     if (auto set_up = group->set_up(*app); !set_up)
-      return R::failure("command group " + std::string(group->name()) + ": " + set_up.error());
+      return build_failure("command group " + std::string(group->name()) + ": " + set_up.error());
     app->routes_.groups.push_back(group.get());
   }
 
   app->loop_ = g_main_loop_new(nullptr, FALSE);
+  // The first thing the loop does; it cannot stop before, since only the hook makes the windows whose end stops it.
   struct Ready {
     App* app;
     SetupHook hook;
-  };
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
+    std::optional<StartFailure> failure;
+  } ready{app, setup_, std::nullopt};
+  g_idle_add(
       [](gpointer data) -> gboolean {
-        const auto* ready = static_cast<Ready*>(data);
-        if (ready->hook)
-          if (auto done = ready->hook(*ready->app); !done)
-            show_error_and_stop("the setup hook failed: " + done.error());
-        if (ready->app->windows_.empty()) g_main_loop_quit(ready->app->loop_);
+        auto& ready = *static_cast<Ready*>(data);
+        if (ready.hook)
+          if (auto done = ready.hook(*ready.app); !done)
+            ready.failure =
+                StartFailure{StartFailure::Stage::Setup, "appshell: the setup hook failed: " + done.error()};
+        if (ready.failure || ready.app->windows_.empty()) g_main_loop_quit(ready.app->loop_);
         return G_SOURCE_REMOVE;
       },
-      new Ready{app, setup_}, [](gpointer data) { delete static_cast<Ready*>(data); });
+      &ready);
   g_main_loop_run(app->loop_);
-  // Workers may still be finishing calls of the closed windows: their answers are dropped from here on.
-  end_main_thread_work();
-  return 0;
+  if (ready.failure) return std::move(*ready.failure);
+  end_process(EXIT_SUCCESS);
 }
 
 }  // namespace appshell

@@ -2,27 +2,42 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "appshell/permissions.h"
 #include "context/context_builder.h"
 
-TEST(AppContext, CarriesTheProgramsValues) {
+// What a start hands the shell: the program's own file table by reference, a package info that agrees with the
+// configuration (the window's title is the product name, the version is the build's), the program's permission set
+// (the main window's local pages may open URLs, another window's may not), and no icon pixels: the window takes its
+// icon from the theme by name.
+TEST(AppContext, HandsTheShellTheProgramAsBuilt) {
   const auto built = build_app_context(embedded_files);
   ASSERT_TRUE(built) << built.error();
   const auto& context = built.value();
-  EXPECT_EQ(context.config.product_name, "Pemblo Velmora");
-  EXPECT_EQ(context.config.identifier, "de.halvorine.pemblovelmora");
-  EXPECT_EQ(context.config.version, PROJECT_VERSION_TEXT);
-  EXPECT_EQ(context.package_info.name, "Pemblo Velmora");
-  const auto& version = context.package_info.version;
-  EXPECT_EQ(std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.patch),
-            PROJECT_VERSION_TEXT);
-  EXPECT_TRUE(version.pre_release.empty());
-  EXPECT_EQ(context.package_info.description, "Pemblo App \u2013 Halvorine");
+
   ASSERT_TRUE(context.files);
-  EXPECT_NE(appshell::find_file(context.files->table, "/index.html"), nullptr);
+  EXPECT_EQ(context.files->table.entries.data(), embedded_files.table.entries.data());
+  EXPECT_EQ(context.files->script_hashes.data(), embedded_files.script_hashes.data());
+
+  EXPECT_EQ(context.package_info.name, context.config.product_name);
+  EXPECT_EQ(context.config.version, PROJECT_VERSION_TEXT);
+  const auto parsed = appshell::parse_version(context.config.version);
+  ASSERT_TRUE(parsed) << parsed.error();
+  const auto& version = context.package_info.version;
+  EXPECT_EQ(std::tie(version.major, version.minor, version.patch, version.pre_release, version.build_metadata),
+            std::tie(parsed.value().major, parsed.value().minor, parsed.value().patch, parsed.value().pre_release,
+                     parsed.value().build_metadata));
+
   ASSERT_TRUE(context.permissions);
-  // The window's icon comes from the theme by name: no pixels are decoded at start.
+  const auto page_of = [](const char* window) {
+    return appshell::CommandOrigin{
+        .page_uri = "appshell://localhost/index.html", .local = true, .window_label = window, .webview_label = window};
+  };
+  const std::string open_url = "plugin:" + std::string(appshell::kUrlOpenerGroup) + "|open_url";
+  EXPECT_TRUE(appshell::permits(*context.permissions, open_url, page_of(kMainWindowLabel)));
+  EXPECT_FALSE(appshell::permits(*context.permissions, open_url, page_of("other")));
+
   EXPECT_FALSE(context.default_window_icon);
 }
 

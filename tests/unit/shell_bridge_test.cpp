@@ -93,7 +93,7 @@ bool throwing_dispatcher(appshell::CommandRequest r) {
 TEST(InvokeKey, IsFreshRandomHex) {
   std::set<std::string> keys;
   for (int i = 0; i < 16; ++i) {
-    const std::string key = appshell::draw_invoke_key();
+    const std::string key = appshell::draw_invoke_key().value();
     EXPECT_EQ(key.size(), 32u);
     EXPECT_EQ(key.find_first_not_of("0123456789abcdef"), std::string::npos);
     keys.insert(key);

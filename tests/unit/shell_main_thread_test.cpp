@@ -1,16 +1,18 @@
 // Work for the main thread runs on the thread that turns the main loop and nowhere else: not on the worker that hands
-// it over while no loop runs, and not at all once the loop has ended for good.
+// it over while no loop runs, and not at all once the process is ending.
 #include <glib.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
-#include <memory>
 #include <thread>
 #include <vector>
 
 #include "appshell/main_thread.h"
+#include "appshell/process_end.h"
 
 namespace {
 
@@ -96,28 +98,29 @@ TEST(RunOnMain, WhileTheLoopTurnsItsThreadRunsWorkAtOnceAndWorkersQueueToIt) {
   EXPECT_EQ(run.worker_work_on, std::this_thread::get_id());
 }
 
-// The exit code of a process whose main loop has ended for good while work for it was queued, and whose workers
-// and main thread hand over more afterwards: 0 when none of it ran, none of it was destroyed (what it holds is the
-// main thread's to let go) and nobody waited for it.
-int hand_over_work_after_the_loop_ended() {
-  std::atomic<int> ran = 0, destroyed = 0;
-  // Each piece of work holds a probe that counts its own destruction.
-  const auto work = [&] {
-    return [&ran, probe = std::shared_ptr<void>(nullptr, [&destroyed](void*) { ++destroyed; })] { ++ran; };
-  };
-  std::thread([&] { appshell::run_on_main(work()); }).join();  // queued while the loop could still come
-  appshell::end_main_thread_work();
-  std::thread([&] { appshell::run_on_main(work()); }).join();  // a worker's late answer
-  appshell::run_on_main(work());                               // and one on the main thread itself
-  // Whoever turns the main context now finds nothing to run.
-  while (g_main_context_iteration(nullptr, FALSE)) {
-  }
-  return ran == 0 && destroyed == 0 ? 0 : 1;
+// Ends the process the way a run ends, with work for the main thread queued by a worker and by the main thread
+// itself, an exit handler and a static with a destructor in place, and one line waiting in a fully buffered stderr.
+[[noreturn]] void end_with_work_queued() {
+  static struct Probe {
+    Probe() = default;
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+    ~Probe() { std::fputs("a static destructor ran\n", stderr); }
+  } probe;
+  std::atexit([] { std::fputs("an exit handler ran\n", stderr); });
+  std::thread([] { appshell::run_on_main([] { std::fputs("work from a worker ran\n", stderr); }); }).join();
+  appshell::run_on_main([] { std::fputs("work from the main thread ran\n", stderr); });
+  static char buffer[256];
+  std::setvbuf(stderr, buffer, _IOFBF, sizeof buffer);
+  std::fputs("the last line\n", stderr);
+  appshell::end_process(3);
 }
 
-TEST(RunOnMainDeathTest, AfterTheLoopHasEndedWorkNeitherRunsNorIsDestroyed) {
+// The line reaches the stream, the status is the one given, and nothing else runs: workers may still be inside
+// their calls, and what they hand over is never run.
+TEST(EndProcessDeathTest, FlushesTheStreamsAndRunsNothingMore) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(hand_over_work_after_the_loop_ended()), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(end_with_work_queued(), ::testing::ExitedWithCode(3), "^the last line\n$");
 }
 
 }  // namespace

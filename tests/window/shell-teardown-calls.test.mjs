@@ -1,7 +1,8 @@
 // Closing the window while calls of every kind are in flight: portal calls held by the portal until just after the
-// close, files being served and images being decoded. Workers that finish after the window has gone answer into a
-// process that is ending; whenever their answers come, the process ends with exit code 0 and without a GTK or GLib
-// complaint, round after round.
+// close, files being served, images being decoded and paths being resolved. Workers that finish after the window has
+// gone answer into a process that is ending; whenever their answers come, the process ends with exit code 0 and
+// without a crash or a GTK or GLib complaint, round after round. The harness ends as the program does, so this is the
+// shipped end: with a relay worker inside the TLS library, an end that ran the exit handlers could crash.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import https from "node:https";
@@ -9,7 +10,7 @@ import { launchApp } from "./lib/app.mjs";
 import { listenAsPortal, portalTls } from "./lib/portal.mjs";
 import { blackPng } from "./lib/png.mjs";
 
-const ROUNDS = 20;
+const ROUNDS = 30;
 // As many as the relay runs at once: every one of its workers waits on the portal when the window goes.
 const RELAY_CALLS = 32;
 // How long after the close the portal answers: from at once to well into the end of the process.
@@ -47,10 +48,10 @@ async function waitUntil(check, what, timeout = 60000) {
   }
 }
 
-// Starts the calls and returns at once: the portal calls stay open; files and images are asked for in two streams
-// each, every call followed by the next, until the window goes.
+// Starts the calls and returns at once: the portal calls stay open; files, images and paths are asked for in two
+// streams each, every call followed by the next, until the window goes.
 const startCalls = (png) => `
-  window.served = { files: 0, images: 0 };
+  window.served = { files: 0, images: 0, paths: 0 };
   for (let i = 0; i < ${RELAY_CALLS}; i++) fetch("/api/held/" + i).catch(() => {});
   const bytes = ${JSON.stringify([...png])};
   const stream = async (call) => { for (;;) await call().catch(() => {}); };
@@ -60,6 +61,10 @@ const startCalls = (png) => `
       const rid = await window.__appshellInvoke("plugin:image|from_bytes", { bytes });
       served.images++;
       await window.__appshellInvoke("plugin:resources|close", { rid });
+    });
+    stream(async () => {
+      await window.__appshellInvoke("plugin:path|resolve_directory", { directory: "app_data" });
+      served.paths++;
     });
   }
   return null;`;
@@ -77,8 +82,8 @@ test("closing the window with portal, file and image calls in flight ends the pr
       await waitUntil(() => portal.held.length === RELAY_CALLS, "every portal call to reach the portal");
       await waitUntil(async () => {
         const served = await app.eval("served");
-        return served.files > 0 && served.images > 0;
-      }, "files and images to be served");
+        return served.files > 0 && served.images > 0 && served.paths > 0;
+      }, "files, images and paths to be served");
 
       const delay = ANSWER_DELAYS_MS[round % ANSWER_DELAYS_MS.length];
       const exited = app.close();

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "appshell/builtin_groups.h"
-#include "appshell/fail_fast.h"
+#include "appshell/process_end.h"
 #include "context/context_builder.h"
 #include "relay/dispatch_command.h"
 
@@ -27,8 +27,12 @@ void* startup_thread(void* data) {
   return nullptr;
 }
 
-[[noreturn]] void fail_to_start(const std::string& error) {
-  appshell::fail_fast(std::string(kStartupFailure) + ": " + error);
+// The one end of a start that failed, whatever stopped it: the message on the standard error stream, then the
+// fail-fast end. A failed setup hook is reported in the shell's own words; every other failure as the program's
+// failure to start.
+[[noreturn]] void fail_to_start(const appshell::StartFailure& failure) {
+  if (failure.stage == appshell::StartFailure::Stage::Setup) appshell::fail_fast(failure.message);
+  appshell::fail_fast(std::string(kStartupFailure) + ": " + failure.message);
 }
 
 // Builds the context on a thread of its own with an 8 MiB stack and waits for it; its error comes back with it.
@@ -49,15 +53,13 @@ appshell::Result<appshell::AppContext> build_context_on_startup_thread() {
 
 }  // namespace
 
-int start_app(std::unique_ptr<appshell::UrlOpenerGroup> url_opener, appshell::SetupHook setup) {
+void start_app(std::unique_ptr<appshell::UrlOpenerGroup> url_opener, appshell::SetupHook setup) {
   auto context = build_context_on_startup_thread();
-  if (!context) fail_to_start(context.error());
+  if (!context) fail_to_start({appshell::StartFailure::Stage::Build, context.error()});
   appshell::AppBuilder builder;
   builder.command_group(std::move(url_opener))
       .command_dispatcher(dispatch_command)
       .setup(setup)
       .builtin_groups(appshell::builtin_groups);
-  auto status = builder.run(std::move(context.value()));
-  if (!status) fail_to_start(status.error());
-  return status.value();
+  fail_to_start(builder.run(std::move(context.value())));
 }

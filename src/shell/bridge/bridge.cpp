@@ -3,10 +3,8 @@
 #include <sys/random.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 
-#include "appshell/fail_fast.h"
 #include "appshell/text.h"
 #include "appshell/url.h"
 
@@ -86,11 +84,10 @@ void check_and_dispatch(const CommandRoutes& routes, CommandRequest request, con
 
 }  // namespace
 
-std::string draw_invoke_key() {
+Result<std::string> draw_invoke_key() {
   unsigned char bytes[16];
-  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
-    fail_fast("appshell: the system random source gave no invoke key");
-  }
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
+    return Result<std::string>::failure("the system random source gave no invoke key");
   std::string key;
   for (unsigned char b : bytes) {
     char hex[3];

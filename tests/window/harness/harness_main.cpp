@@ -1,6 +1,7 @@
 // Test-only entry point: the real program with a recording URL opener (which throws for
 // https://throw.invalid/) and a control channel through which a window test evaluates script, reads the
-// window's state and closes it.
+// window's state and closes it. It starts and ends as the program does (start_app), so the tests see the
+// program's own end.
 //   <harness> [--allow-certificate <pem file> <host>]...
 // The channel is the socket on file descriptor $PEMBLO_HARNESS_FD (default 3).
 // $PEMBLO_FAIL_WORKER_NEW_FROM=<bytes> makes large allocations off the main thread fail (tests/support/failing_new.h).

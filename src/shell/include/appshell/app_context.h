@@ -26,15 +26,16 @@ Result<Version> parse_version(std::string_view text);
 // The shell reads the name and the version (pages ask for them; the menu names its application menu after the
 // name). The other members describe the program to its readers and are read by nothing in the shell.
 struct PackageInfo {
-  std::string name;
+  std::string name;  // the product name a second time, as the program's package calls itself
   Version version;
   std::string_view authors;
   std::string_view description;
   std::string_view crate_name;
 };
 
-// The values the program's build sets; everything else the shell leaves at its defaults. The shell reads only the
-// identifier; the others record the build's inputs.
+// The values the program's build sets; everything else the shell leaves at its defaults. The shell reads the
+// identifier and the product name (the application's name on the desktop); the others record the build's inputs
+// and are read by nothing in the shell.
 struct Config {
   std::string product_name;
   std::string version;
@@ -55,7 +56,8 @@ struct WindowIcon {
   std::uint32_t height = 0;
 };
 
-// Everything the shell needs to run the program, built once at start and read-only afterwards.
+// Everything the shell needs to run the program, built once at start and read-only afterwards. The shell reads the
+// configuration and package info as said there, the permission set, the download texts and the file table.
 struct AppContext {
   Config config;
   PackageInfo package_info;

@@ -19,14 +19,25 @@ namespace appshell {
 class App;
 struct WindowSpec;
 
-// Called once on the main thread when the event loop is ready; an error ends the process.
+// Called once on the main thread when the event loop is ready; an error stops the loop and comes back from
+// AppBuilder::run as a failed start.
 using SetupHook = Outcome (*)(App& app);
 // Makes the shell's built-in command groups once the application exists, in registration order.
 using GroupFactory = std::vector<std::unique_ptr<CommandGroup>> (*)(App& app);
 
+// Why the application did not start: the one thing AppBuilder::run comes back with.
+struct StartFailure {
+  enum class Stage {
+    Build,  // before any window existed: the invoke key, the display, the web engine or a command group
+    Setup,  // the setup hook returned an error; `message` is the shell's own report of it, complete as it stands
+  };
+  Stage stage;
+  std::string message;
+};
+
 class AppBuilder {
  public:
-  AppBuilder();  // draws the invoke key and renders the bridge script
+  AppBuilder();  // draws the invoke key and renders the bridge script; run reports a key it could not draw
   // A command group of the program's choosing, routed after the built-in ones; one of the same name added
   // earlier is replaced.
   AppBuilder& command_group(std::unique_ptr<CommandGroup> group);
@@ -34,12 +45,15 @@ class AppBuilder {
   AppBuilder& setup(SetupHook hook);
   AppBuilder& builtin_groups(GroupFactory factory);
 
-  // Builds the application and runs the event loop on this thread until the last window has closed; then returns
-  // the exit status. A build error comes back at once, before any window exists.
-  Result<int> run(AppContext context);
+  // Builds the application, runs the event loop on this thread and ends the process when the last window has
+  // closed, with exit status 0 (end_process): no exit handler or static destructor runs, since workers may still
+  // be inside calls of the closed windows, and work they hand to the main thread from then on never runs. Nothing
+  // of the program runs after the loop. Comes back only when the application did not start: a build failure at
+  // once, before any window exists; a failed setup hook once the loop has stopped, its windows left as they are.
+  [[nodiscard]] StartFailure run(AppContext context);
 
  private:
-  std::string invoke_key_;
+  Result<std::string> invoke_key_;
   std::string bridge_script_;
   std::vector<std::unique_ptr<CommandGroup>> added_groups_;
   CommandDispatcher dispatcher_ = nullptr;

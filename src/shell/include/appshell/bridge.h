@@ -24,8 +24,8 @@ inline constexpr std::string_view kBridgeHandler = "appshell";
 inline constexpr std::size_t kBridgeMessageCap = std::size_t{128} << 20;
 inline constexpr std::string_view kMessageTooLargeText = "bridge: the message is larger than 128 MiB";
 
-// A fresh key from the operating system's random source, as 32 hex digits.
-std::string draw_invoke_key();
+// A fresh key from the operating system's random source, as 32 hex digits; an error when the source gives none.
+Result<std::string> draw_invoke_key();
 
 // The bridge script with the key built in. Injected into the top frame of every page, before the
 // page's own scripts, so sub-frames never learn the key. It takes the document's address at that
