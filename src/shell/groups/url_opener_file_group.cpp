@@ -4,6 +4,7 @@
 #include "appshell/permissions.h"
 #include "appshell/url_opener.h"
 #include "groups.h"
+#include "session_bus.h"
 
 namespace appshell {
 namespace {
@@ -60,13 +61,11 @@ void on_items_shown(GObject* bus, GAsyncResult* result, gpointer data) {
 
 void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
-  g_autoptr(GDBusConnection) bus = g_bus_get_finish(result, nullptr);
+  const GObjectPtr<GDBusConnection> bus = finish_session_bus(result);
   if (!bus) return reveal->open_folder();
-  // The shared connection would end the whole process when the bus goes away; here that only fails this call.
-  g_dbus_connection_set_exit_on_close(bus, FALSE);
   const char* uris[] = {reveal->item_uri.c_str(), nullptr};
   GVariant* parameters = g_variant_new("(^ass)", uris, "");
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
                          nullptr, on_items_shown, reveal.release());
 }
