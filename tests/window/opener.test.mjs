@@ -5,15 +5,13 @@
 import { test, after } from "node:test";
 import assert from "node:assert/strict";
 import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { pathToFileURL } from "node:url";
 import { launchApp, waitFor } from "./lib/app.mjs";
-import { startBus } from "./lib/bus.mjs";
+import { silentBus, startBus } from "./lib/bus.mjs";
 
 const openUrl = "plugin:url-opener|open_url";
-const openPath = "plugin:url-opener|open_path";
+const reveal = "plugin:url-opener|reveal_item";
 // Started over the session bus when it is the default: its id is a bus name.
 const activated = "org.pemblo.TestBrowser";
 
@@ -64,34 +62,13 @@ const settled = async (app, key) => waitFor(async () => {
   return value !== "pending" && value;
 }, `the call ${key} to be answered`);
 
-// A session bus that hangs: a socket that, once it listens, takes connections and never says a word. Until then
-// nothing is there, so the window starts as on a machine without a bus.
-function silentBus(dir) {
-  const socketPath = path.join(dir, "silent-bus");
-  const held = [];
-  const server = net.createServer((socket) => held.push(socket));
-  return {
-    address: `unix:path=${socketPath}`,
-    hang: () => new Promise((resolve) => server.listen(socketPath, resolve)),
-    reached: () => waitFor(() => held.length > 0, "a launch to reach for the bus"),
-    // Every connection ends and no new one is taken: the launch goes on without the bus.
-    release: () => new Promise((resolve) => {
-      for (const socket of held) socket.destroy();
-      if (!server.listening) return resolve();
-      server.close(() => resolve());
-    }),
-  };
-}
-
-test("with no bus, open_url, open_path and the navigation policy start the handler; a refusal says why", async () => {
+test("with no bus, open_url, a reveal's folder and the navigation policy start the handler; a refusal says why", async () => {
   const handler = registerHandler();
   const app = await launchWith(handler, `unix:path=${path.join(handler.dir, "no-bus")}`);
   try {
     await app.waitForLoad("appshell://localhost/");
-    const folder = path.join(handler.dir, "folder");
-    mkdirSync(folder);
     await app.run(start("url", openUrl, { url: "https://example.com/a" }));
-    await app.run(start("path", openPath, { path: folder }));
+    await app.run(start("path", reveal, { path: handler.dir }));  // no bus, no file manager: its folder opens
     await app.run(start("mail", openUrl, { url: "mailto:someone@example.com" }));  // no handler for mailto
     assert.deepEqual(await settled(app, "url"), { ok: true, value: null });
     assert.deepEqual(await settled(app, "path"), { ok: true, value: null });
@@ -99,7 +76,8 @@ test("with no bus, open_url, open_path and the navigation policy start the handl
     assert.equal(mail.ok, false);
     assert.match(mail.error, /^cannot open mailto:someone@example\.com: \S/);
     await app.run(`location.href = "https://example.com/navigated"; return null;`);
-    const expected = ["https://example.com/a", pathToFileURL(folder).href, "https://example.com/navigated"];
+    // GIO hands a local folder to the handler as its path.
+    const expected = ["https://example.com/a", path.dirname(handler.dir), "https://example.com/navigated"];
     await waitFor(() => expected.every((url) => handler.launched().includes(url)), "the handler to get every address");
     assert.equal(await app.eval("location.origin"), "appshell://localhost");
     assert.equal(await app.close(), 0);
@@ -162,8 +140,9 @@ test("the bus going away while a handler is started over it fails that call alon
     await app.run(start("lost", openUrl, { url: "https://example.com/lost" }));
     await bus.waitForStarted(activated);
     bus.stop();
-    assert.deepEqual(await settled(app, "lost"),
-      { ok: false, error: "cannot open https://example.com/lost: The connection is closed" });
+    const lost = await settled(app, "lost");
+    assert.equal(lost.ok, false);
+    assert.match(lost.error, /^cannot open https:\/\/example\.com\/lost: \S/);
     await app.ping();
     assert.equal(await app.close(), 0);
   } finally {

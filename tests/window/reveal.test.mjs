@@ -4,27 +4,22 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
-import { launchApp, waitFor } from "./lib/app.mjs";
-import { startBus } from "./lib/bus.mjs";
+import { launchApp } from "./lib/app.mjs";
+import { silentBus, startBus } from "./lib/bus.mjs";
 
 const reveal = "plugin:url-opener|reveal_item";
 
-let dir, item, bus, gatePath, app;
+let dir, item, bus, app;
 
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), "pemblo-reveal-"));
   item = path.join(dir, "item.txt");
   writeFileSync(item, "x");
   bus = await startBus(dir);  // nothing owns the file manager's name
-  // The bus address lists a gate first: while nothing listens there the app reaches the bus itself; while the gate
-  // listens and keeps silent, a new connection waits as it would on a bus that hangs.
-  gatePath = path.join(dir, "gate");
-  app = await launchApp({ harness: "shell-fixture-harness",
-                          env: { DBUS_SESSION_BUS_ADDRESS: `unix:path=${gatePath};${bus.address}` } });
+  app = await launchApp({ harness: "shell-fixture-harness", env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
   await app.waitForLoad("appshell://localhost/");
 });
 
@@ -56,22 +51,23 @@ test("with no file manager on the bus the folder opens instead; refusals keep th
 });
 
 test("a bus that hangs holds up the reveal alone, which opens the folder once the bus gives up", async () => {
-  const held = [];
-  const gate = net.createServer((socket) => held.push(socket));
-  await new Promise((resolve) => gate.listen(gatePath, resolve));
+  const hanging = silentBus(dir);
+  const lone = await launchApp({ harness: "shell-fixture-harness", env: { DBUS_SESSION_BUS_ADDRESS: hanging.address } });
   try {
-    const before = app.opened().length;
-    await app.run(`window.revealed = ${settled(reveal, { path: item })}; return null;`);
-    await waitFor(() => held.length > 0, "the reveal to reach for the bus");
-    await app.ping();
-    assert.deepEqual(await call("plugin:app|name"), { ok: true, value: "Pemblo Velmora" });
-    assert.equal(app.opened().length, before);
-    for (const socket of held) socket.destroy();
-    assert.deepEqual(await app.run("return await window.revealed;"), { ok: true, value: null });
-    assert.deepEqual(app.opened().slice(before), [pathToFileURL(dir).href]);
+    await lone.waitForLoad("appshell://localhost/");
+    await hanging.hang();
+    await lone.run(`window.revealed = ${settled(reveal, { path: item })}; return null;`);
+    await hanging.reached();
+    await lone.ping();
+    assert.deepEqual(await lone.run(`return await ${settled("plugin:app|name", {})};`),
+      { ok: true, value: "Pemblo Velmora" });
+    assert.deepEqual(lone.opened(), []);
+    await hanging.release();
+    assert.deepEqual(await lone.run("return await window.revealed;"), { ok: true, value: null });
+    assert.deepEqual(lone.opened(), [pathToFileURL(dir).href]);
   } finally {
-    for (const socket of held) socket.destroy();
-    await new Promise((resolve) => gate.close(resolve));
+    await lone.kill();
+    await hanging.release();
   }
 });
 

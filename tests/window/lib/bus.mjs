@@ -1,5 +1,6 @@
-// A session bus of the test's own: a dbus-daemon with nothing on it.
+// Session buses of the test's own. (An address is one socket: the web view's sandbox reads it as one path.)
 //
+// A dbus-daemon with nothing on it:
 //   const bus = await startBus(dir, { stalled: ["org.freedesktop.FileManager1"] });
 //   bus.address;                    // for DBUS_SESSION_BUS_ADDRESS
 //   await bus.waitForStarted(name); // a call to a stalled name has reached it
@@ -7,9 +8,17 @@
 //
 // A stalled name is one the bus starts a service for on the first call to it, a service that never takes the name:
 // the call waits as on a program that hangs.
+//
+// A bus that hangs: a socket that, once it listens, takes connections and never says a word; until then nothing is
+// there, so the window starts as on a machine without a bus.
+//   const bus = silentBus(dir);
+//   await bus.hang();               // from now on a new connection waits
+//   await bus.reached();            // some connection is waiting
+//   await bus.release();            // every connection ends and no new one is taken; safe to call twice
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
+import net from "node:net";
 import { createInterface } from "node:readline";
 import { waitFor } from "./app.mjs";
 
@@ -52,5 +61,21 @@ export async function startBus(dir, { stalled = [] } = {}) {
         }
       }
     },
+  };
+}
+
+export function silentBus(dir) {
+  const socketPath = path.join(dir, "silent-bus");
+  const held = [];
+  const server = net.createServer((socket) => held.push(socket));
+  return {
+    address: `unix:path=${socketPath}`,
+    hang: () => new Promise((resolve) => server.listen(socketPath, resolve)),
+    reached: () => waitFor(() => held.length > 0, "a connection to the bus"),
+    release: () => new Promise((resolve) => {
+      for (const socket of held) socket.destroy();
+      if (!server.listening) return resolve();
+      server.close(() => resolve());
+    }),
   };
 }
