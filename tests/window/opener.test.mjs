@@ -86,7 +86,8 @@ test("with no bus, open_url, a reveal's folder and the navigation policy start t
   }
 });
 
-test("while a launch waits on a bus that hangs the window goes on; the call is answered once it has finished", async () => {
+// The app on a bus that hangs, with a call to open "https://example.com/held" waiting on it; `use` gets both.
+async function withLaunchHeld(use) {
   const handler = registerHandler({ overBus: true });
   const bus = silentBus(handler.dir);
   const app = await launchWith(handler, bus.address);
@@ -95,6 +96,15 @@ test("while a launch waits on a bus that hangs the window goes on; the call is a
     await bus.hang();
     await app.run(start("held", openUrl, { url: "https://example.com/held" }));
     await bus.reached();
+    await use({ app, bus, handler });
+  } finally {
+    await app.kill();
+    await bus.release();
+  }
+}
+
+test("while a launch waits on a bus that hangs the window goes on; the call is answered once it has finished", () =>
+  withLaunchHeld(async ({ app, bus, handler }) => {
     // The navigation policy's open waits on the same bus, and the window with neither.
     await app.run(`location.href = "https://example.com/navigated"; return null;`);
     for (let round = 0; round < 5; round++) {
@@ -108,28 +118,13 @@ test("while a launch waits on a bus that hangs the window goes on; the call is a
     assert.deepEqual(await settled(app, "held"), { ok: true, value: null });
     await waitFor(() => handler.launched().includes("https://example.com/held"), "the handler to start");
     await waitFor(() => handler.launched().includes("https://example.com/navigated"), "the policy's launch");
-  } finally {
-    await app.kill();
-    await bus.release();
-  }
-});
+  }));
 
-test("a launch still waiting when the window closes ends with the app, cleanly", async () => {
-  const handler = registerHandler({ overBus: true });
-  const bus = silentBus(handler.dir);
-  const app = await launchWith(handler, bus.address);
-  try {
-    await app.waitForLoad("appshell://localhost/");
-    await bus.hang();
-    await app.run(start("held", openUrl, { url: "https://example.com/held" }));
-    await bus.reached();
+test("a launch still waiting when the window closes ends with the app, cleanly", () =>
+  withLaunchHeld(async ({ app }) => {
     assert.equal(await app.close(), 0);
     assert.doesNotMatch(app.stderr, /CRITICAL/);
-  } finally {
-    await app.kill();
-    await bus.release();
-  }
-});
+  }));
 
 test("the bus going away while a handler is started over it fails that call alone; the app lives on", async () => {
   const handler = registerHandler({ overBus: true });

@@ -21,9 +21,9 @@ void activated(GSimpleAction* action, GVariant*, gpointer data) {
 
 GObjectPtr<GIcon> icon_of(const Image& image) {
   g_autoptr(GBytes) bytes = g_bytes_new(image.rgba().data(), image.rgba().size());
-  return GObjectPtr<GIcon>::adopt(G_ICON(gdk_memory_texture_new(static_cast<int>(image.width()),
-                                                                static_cast<int>(image.height()), GDK_MEMORY_R8G8B8A8,
-                                                                bytes, image.width() * 4)));
+  return GObjectPtr<GIcon>::adopt(
+      G_ICON(gdk_memory_texture_new(static_cast<int>(image.width()), static_cast<int>(image.height()),
+                                    GDK_MEMORY_R8G8B8A8, bytes, image.width() * 4)));
 }
 
 void add_action(GSimpleActionGroup* actions, const std::shared_ptr<MenuItem>& item, const MenuActivated& on_activated) {

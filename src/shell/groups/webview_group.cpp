@@ -145,8 +145,7 @@ std::unique_ptr<TableCommandGroup> make_webview_group(const std::shared_ptr<Grou
                      {"reparent", unsupported("a web view stays in the window it was made for")},
                      {"print", on_webview(services,
                                           [](WebKitWebView* v, const CommandRequest&) -> Result<json> {
-                                            g_autoptr(WebKitPrintOperation) operation =
-                                                webkit_print_operation_new(v);
+                                            g_autoptr(WebKitPrintOperation) operation = webkit_print_operation_new(v);
                                             webkit_print_operation_run_dialog(
                                                 operation, GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(v))));
                                             return json();
