@@ -12,7 +12,7 @@ std::optional<Url> parse_url(std::string_view text) {
   // Relaxed as the web view is: it keeps a "%" that starts no escape as it is ("/x%zz", "?q=%", "#%"), so such an
   // address is a real navigation target and must be read, not refused by a stricter grammar.
   constexpr auto flags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED);
-  GUri* uri = g_uri_parse(owned.c_str(), flags, nullptr);
+  g_autoptr(GUri) uri = g_uri_parse(owned.c_str(), flags, nullptr);
   if (!uri) return std::nullopt;
   Url url{ascii_lower(g_uri_get_scheme(uri)), std::nullopt, owned};
   if (const char* host = g_uri_get_host(uri); host && *host) {
@@ -20,7 +20,6 @@ std::optional<Url> parse_url(std::string_view text) {
     const std::string name = ascii_lower(host);
     url.host = name.find(':') != std::string::npos ? "[" + name + "]" : name;
   }
-  g_uri_unref(uri);
   return url;
 }
 

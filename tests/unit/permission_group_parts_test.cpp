@@ -299,7 +299,7 @@ TEST(MenuModel, ShownMenusHoldAtMostTenThousandEntries) {
   EXPECT_EQ(appshell::menu_size_refusal(*menu), std::nullopt);
   auto exported = appshell::export_menu(*menu, "test.", ignore);
   ASSERT_TRUE(exported);
-  EXPECT_EQ(g_menu_model_get_n_items(exported.value()->model), 1);  // one section of the 100 submenus
+  EXPECT_EQ(g_menu_model_get_n_items(exported.value()->model.get()), 1);  // one section of the 100 submenus
 
   const std::string too_many = "a menu may show at most 10000 entries";
   auto separator = std::make_shared<appshell::MenuItem>();

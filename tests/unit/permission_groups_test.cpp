@@ -18,9 +18,9 @@ class FakeShell final : public appshell::ShellAccess {
   GtkWindow* window(std::string_view) const override { return nullptr; }
   std::vector<appshell::WebviewHandle> webviews() const override { return {}; }
   appshell::PackageDetails package() const override { return {"Pemblo Velmora", "1.0.0", "de.example.app"}; }
-  appshell::Outcome open_uri(const std::string& uri) override {
+  void open_uri(const std::string& uri, appshell::Opened done) override {
     opened.push_back(uri);
-    return appshell::success();
+    done(appshell::success());
   }
   std::vector<std::string> opened;
 };

@@ -46,7 +46,8 @@ int dispatch_without_threads() {
   std::promise<Answer> answer;
   nlohmann::json args = {{"url", "https://elsewhere.example/api"}, {"method", "GET"}};
   const bool taken = dispatch_command(request_named("bw_fetch", args, &answer));
-  return taken && answer.get_future().get() == Answer(false, "bw_fetch: no worker thread could be started") ? 0 : 1;
+  const Answer refused(false, "command bw_fetch failed: no worker thread could be started");
+  return taken && answer.get_future().get() == refused ? 0 : 1;
 }
 
 TEST(DispatchCommand, RejectsTheCallWhenNoWorkerCanStartAndTheProgramGoesOn) {

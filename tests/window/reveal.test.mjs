@@ -1,50 +1,25 @@
 // Revealing an item in the real window, on a session bus of the test's own with no file manager on it. The bus is
 // reached without holding up the window, and the page's call is answered whether the bus, or a file manager on it,
-// answers or not; refusals keep their texts.
+// answers or not, or the bus goes away; refusals keep their texts.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
-import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
-import { createInterface } from "node:readline";
 import { pathToFileURL } from "node:url";
-import { launchApp, waitFor } from "./lib/app.mjs";
+import { launchApp } from "./lib/app.mjs";
+import { silentBus, startBus } from "./lib/bus.mjs";
 
 const reveal = "plugin:url-opener|reveal_item";
 
-let dir, item, bus, gatePath, app;
-
-// A message bus with no services to start: nothing owns the file manager's name.
-async function startBus() {
-  const config = path.join(dir, "bus.conf");
-  writeFileSync(config, `<busconfig>
-  <type>session</type>
-  <listen>unix:dir=${dir}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
-</busconfig>`);
-  const daemon = spawn("dbus-daemon", [`--config-file=${config}`, "--nofork", "--print-address=1"],
-    { stdio: ["ignore", "pipe", "ignore"] });
-  const address = await new Promise((resolve, reject) => {
-    createInterface({ input: daemon.stdout }).once("line", resolve);
-    daemon.once("error", reject);
-    daemon.once("exit", (code) => reject(new Error(`dbus-daemon ended (${code})`)));
-  });
-  return { address, stop: () => daemon.kill() };
-}
+let dir, item, bus, app;
 
 before(async () => {
   dir = mkdtempSync(path.join(tmpdir(), "pemblo-reveal-"));
   item = path.join(dir, "item.txt");
   writeFileSync(item, "x");
-  bus = await startBus();
-  // The bus address lists a gate first: while nothing listens there the app reaches the bus itself; while the gate
-  // listens and keeps silent, a new connection waits as it would on a bus that hangs.
-  gatePath = path.join(dir, "gate");
-  app = await launchApp({ harness: "shell-fixture-harness",
-                          env: { DBUS_SESSION_BUS_ADDRESS: `unix:path=${gatePath};${bus.address}` } });
+  bus = await startBus(dir);  // nothing owns the file manager's name
+  app = await launchApp({ harness: "shell-fixture-harness", env: { DBUS_SESSION_BUS_ADDRESS: bus.address } });
   await app.waitForLoad("appshell://localhost/");
 });
 
@@ -76,21 +51,46 @@ test("with no file manager on the bus the folder opens instead; refusals keep th
 });
 
 test("a bus that hangs holds up the reveal alone, which opens the folder once the bus gives up", async () => {
-  const held = [];
-  const gate = net.createServer((socket) => held.push(socket));
-  await new Promise((resolve) => gate.listen(gatePath, resolve));
+  const hanging = silentBus(dir);
+  const lone = await launchApp({ harness: "shell-fixture-harness", env: { DBUS_SESSION_BUS_ADDRESS: hanging.address } });
   try {
-    const before = app.opened().length;
-    await app.run(`window.revealed = ${settled(reveal, { path: item })}; return null;`);
-    await waitFor(() => held.length > 0, "the reveal to reach for the bus");
-    await app.ping();
-    assert.deepEqual(await call("plugin:app|name"), { ok: true, value: "Pemblo Velmora" });
-    assert.equal(app.opened().length, before);
-    for (const socket of held) socket.destroy();
-    assert.deepEqual(await app.run("return await window.revealed;"), { ok: true, value: null });
-    assert.deepEqual(app.opened().slice(before), [pathToFileURL(dir).href]);
+    await lone.waitForLoad("appshell://localhost/");
+    await hanging.hang();
+    await lone.run(`window.revealed = ${settled(reveal, { path: item })}; return null;`);
+    await hanging.reached();
+    await lone.ping();
+    assert.deepEqual(await lone.run(`return await ${settled("plugin:app|name", {})};`),
+      { ok: true, value: "Pemblo Velmora" });
+    assert.deepEqual(lone.opened(), []);
+    await hanging.release();
+    assert.deepEqual(await lone.run("return await window.revealed;"), { ok: true, value: null });
+    assert.deepEqual(lone.opened(), [pathToFileURL(dir).href]);
   } finally {
-    for (const socket of held) socket.destroy();
-    await new Promise((resolve) => gate.close(resolve));
+    await lone.kill();
+    await hanging.release();
+  }
+});
+
+test("the bus going away while the file manager has the request fails that call alone; the app lives on", async () => {
+  const fileManager = "org.freedesktop.FileManager1";
+  const ownDir = mkdtempSync(path.join(tmpdir(), "pemblo-reveal-lost-"));
+  const stalled = await startBus(ownDir, { stalled: [fileManager] });
+  const lone = await launchApp({ harness: "shell-fixture-harness", env: { DBUS_SESSION_BUS_ADDRESS: stalled.address } });
+  try {
+    await lone.waitForLoad("appshell://localhost/");
+    await lone.run(`window.revealed = ${settled(reveal, { path: item })}; return null;`);
+    await stalled.waitForStarted(fileManager);
+    stalled.stop();
+    assert.deepEqual(await lone.run("return await window.revealed;"),
+      { ok: false, error: `cannot reveal ${item}: The connection is closed` });
+    await lone.ping();
+    assert.deepEqual(await lone.run(`return await ${settled("plugin:app|name", {})};`),
+      { ok: true, value: "Pemblo Velmora" });
+    assert.deepEqual(lone.opened(), []);
+    assert.equal(await lone.close(), 0);
+  } finally {
+    await lone.kill();
+    stalled.stop();
+    rmSync(ownDir, { recursive: true, force: true });
   }
 });

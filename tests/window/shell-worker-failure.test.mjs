@@ -22,7 +22,7 @@ test("out of memory on an image or parser worker rejects that call alone, and th
   const large = `settle("plugin:image|from_bytes", { bytes: ${JSON.stringify([...blackPng(4096)])} })`;
   const small = `settle("plugin:image|from_bytes", { bytes: ${JSON.stringify([...blackPng(16)])} })`;
   const answers = await settle([...Array(6).fill(large), small]);
-  const outOfMemory = { ok: false, error: "command plugin:image|from_bytes: out of memory" };
+  const outOfMemory = { ok: false, error: "command plugin:image|from_bytes failed: out of memory" };
   assert.deepEqual(answers.slice(0, 6), Array(6).fill(outOfMemory));
   assert.equal(answers[6].ok, true, JSON.stringify(answers[6]));
   assert.deepEqual(await settle([`settle("plugin:image|size", { rid: ${answers[6].value} })`]),
@@ -32,7 +32,7 @@ test("out of memory on an image or parser worker rejects that call alone, and th
   // there, one that needs less is answered as ever.
   const withPadding = (bytes) => `settle("plugin:app|name", { padding: "x".repeat(${bytes}) })`;
   assert.deepEqual(await settle([withPadding(FAIL_FROM + (1 << 20)), withPadding(1 << 20)]), [
-    { ok: false, error: "bridge: the message could not be read: out of memory" },
+    { ok: false, error: "command failed: out of memory" },
     { ok: true, value: "Pemblo Velmora" },
   ]);
 });

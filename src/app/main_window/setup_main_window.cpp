@@ -11,7 +11,8 @@ appshell::Outcome setup_main_window(appshell::App& app) {
   // The app lives until the process ends, so the hook may keep a plain reference to it.
   auto policy = [&app](const appshell::Url& target) {
     return navigation_policy(target, [&app](const std::string& url) {
-      if (auto* opener = appshell::url_opener_of(app)) (void)opener->open(url);  // a failure changes nothing
+      // Nothing waits for the launch, and its failure changes nothing.
+      if (auto* opener = appshell::url_opener_of(app)) opener->open(url, [](const appshell::Outcome&) {});
     });
   };
   auto window = appshell::WebviewWindowBuilder(app, kMainWindowLabel, "index.html")

@@ -20,7 +20,8 @@ appshell::TaskPool& relay_pool() {
 bool dispatch_command(appshell::CommandRequest request) {
   if (std::string_view(request.name) != "bw_fetch") return false;
   const appshell::Responder responder = request.responder;
-  relay_pool().spawn([request = std::move(request)] { bw_fetch(request); },
-                     [responder](std::string_view reason) { responder.reject("bw_fetch: " + std::string(reason)); });
+  relay_pool().spawn(
+      [request = std::move(request)] { bw_fetch(request); },
+      [responder](std::string_view reason) { responder.reject(appshell::command_failed_text("bw_fetch", reason)); });
   return true;
 }

@@ -81,9 +81,7 @@ void parse_and_route(const Endpoint& endpoint, std::string text, const Responder
         auto message = std::make_shared<Result<BridgeMessage>>(parse_bridge_message(text, endpoint->invoke_key));
         run_on_main([endpoint, message, responder] { route_message(endpoint, std::move(*message), responder); });
       },
-      [responder](std::string_view reason) {
-        responder.reject("bridge: the message could not be read: " + std::string(reason));
-      });
+      [responder](std::string_view reason) { responder.reject(command_failed_text({}, reason)); });
 }
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {

@@ -28,7 +28,8 @@ std::string command_refused_text(std::string_view name) {
 }
 
 std::string command_failed_text(std::string_view name, std::string_view reason) {
-  return "command " + std::string(name) + " failed: " + std::string(reason);
+  const std::string named = name.empty() ? std::string() : " " + std::string(name);
+  return "command" + named + " failed: " + std::string(reason);
 }
 
 }  // namespace appshell

@@ -31,10 +31,10 @@ class AppAccess final : public ShellAccess {
     return {info.name, version_text(info.version), app_.context().config.identifier};
   }
 
-  Outcome open_uri(const std::string& uri) override {
+  void open_uri(const std::string& uri, Opened opened) override {
     UrlOpenerGroup* opener = url_opener_of(app_);
-    if (!opener) return Outcome::failure("the url-opener group is not registered");
-    return opener->open(uri);
+    if (!opener) return opened(Outcome::failure("the url-opener group is not registered"));
+    opener->open(uri, std::move(opened));
   }
 
  private:

@@ -3,6 +3,8 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gio/gio.h>
 
+#include "appshell/gobject_ptr.h"
+
 namespace appshell {
 namespace {
 
@@ -33,35 +35,39 @@ ImageResult from_pixbuf(GdkPixbuf* pixbuf) {
 // asked for a size of 0 x 0 then, the format's loader stops before it takes memory for the pixels.
 class BoundedLoader {
  public:
-  BoundedLoader() : loader_(gdk_pixbuf_loader_new()) {
-    g_signal_connect(loader_, "size-prepared", G_CALLBACK(on_size), this);
+  BoundedLoader() : loader_(GObjectPtr<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new())) {
+    g_signal_connect(loader_.get(), "size-prepared", G_CALLBACK(on_size), this);
   }
   BoundedLoader(const BoundedLoader&) = delete;
   BoundedLoader& operator=(const BoundedLoader&) = delete;
-  ~BoundedLoader() {
-    gdk_pixbuf_loader_close(loader_, nullptr);
-    g_object_unref(loader_);
-    if (error_) g_error_free(error_);
-  }
+  // A loader must be closed before it goes, also when it failed or was never finished.
+  ~BoundedLoader() { gdk_pixbuf_loader_close(loader_.get(), nullptr); }
 
   // False once the loader has failed or refused: nothing more need be read then.
   bool write(std::span<const std::uint8_t> chunk) {
-    if (failed_) return false;
-    if (!chunk.empty() && !gdk_pixbuf_loader_write(loader_, chunk.data(), chunk.size(), &error_)) failed_ = true;
-    return !failed_;
+    if (failure_) return false;
+    g_autoptr(GError) error = nullptr;
+    if (!chunk.empty() && !gdk_pixbuf_loader_write(loader_.get(), chunk.data(), chunk.size(), &error))
+      failure_ = reason_of(error);
+    return !failure_;
   }
 
   // The image, or why there is none: the refusal, or `what_failed` with the loader's reason.
   ImageResult finish(const std::string& what_failed) {
-    if (!failed_ && !gdk_pixbuf_loader_close(loader_, &error_)) failed_ = true;
+    if (!failure_) {
+      g_autoptr(GError) error = nullptr;
+      if (!gdk_pixbuf_loader_close(loader_.get(), &error)) failure_ = reason_of(error);
+    }
     if (refusal_) return ImageResult::failure(*refusal_);
-    if (failed_) return ImageResult::failure(what_failed + ": " + (error_ ? error_->message : "unknown format"));
-    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader_);
+    if (failure_) return ImageResult::failure(what_failed + ": " + *failure_);
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader_.get());
     if (!pixbuf) return ImageResult::failure("not an image");
     return from_pixbuf(pixbuf);
   }
 
  private:
+  static std::string reason_of(const GError* error) { return error ? error->message : "unknown format"; }
+
   static void on_size(GdkPixbufLoader* loader, int width, int height, gpointer self) {
     auto refusal = image_size_refusal(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
     if (!refusal) return;
@@ -69,9 +75,8 @@ class BoundedLoader {
     gdk_pixbuf_loader_set_size(loader, 0, 0);
   }
 
-  GdkPixbufLoader* loader_;
-  GError* error_ = nullptr;
-  bool failed_ = false;
+  GObjectPtr<GdkPixbufLoader> loader_;
+  std::optional<std::string> failure_;  // the loader's reason
   std::optional<std::string> refusal_;
 };
 
@@ -101,22 +106,16 @@ ImageResult decode_image(std::span<const std::uint8_t> bytes) {
 // Read in chunks: a refused image is not read further.
 ImageResult load_image_file(const std::string& path) {
   const std::string what_failed = "cannot load the image " + path;
-  GFile* file = g_file_new_for_path(path.c_str());
-  GError* error = nullptr;
-  GFileInputStream* stream = g_file_read(file, nullptr, &error);
-  g_object_unref(file);
+  g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GFileInputStream) stream = g_file_read(file, nullptr, &error);
   BoundedLoader loader;
   std::vector<std::uint8_t> chunk(64 * 1024);
   while (stream) {
     gssize got = g_input_stream_read(G_INPUT_STREAM(stream), chunk.data(), chunk.size(), nullptr, &error);
     if (got <= 0 || !loader.write({chunk.data(), static_cast<std::size_t>(got)})) break;
   }
-  if (stream) g_object_unref(stream);
-  if (error) {
-    std::string text = what_failed + ": " + error->message;
-    g_error_free(error);
-    return ImageResult::failure(text);
-  }
+  if (error) return ImageResult::failure(what_failed + ": " + error->message);
   return loader.finish(what_failed);
 }
 

@@ -60,7 +60,7 @@ void create(GroupServices& services, CommandRequest& request) {
 void run_image_work(const CommandRequest& request, std::function<void()> work) {
   static TaskPool& pool = *new TaskPool(4);  // never destroyed (see TaskPool)
   pool.spawn(std::move(work), [responder = request.responder, name = request.name](std::string_view reason) {
-    responder.reject("command " + name + ": " + std::string(reason));
+    responder.reject(command_failed_text(name, reason));
   });
 }
 

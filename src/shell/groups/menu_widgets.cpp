@@ -28,29 +28,28 @@ WindowBar::~WindowBar() {
 
 void install_window_bar(GtkWindow* window, WindowBar& entry, std::unique_ptr<ExportedMenu> exported) {
   entry.exported = std::move(exported);
-  gtk_widget_insert_action_group(GTK_WIDGET(window), "menu", G_ACTION_GROUP(entry.exported->actions));
+  gtk_widget_insert_action_group(GTK_WIDGET(window), "menu", G_ACTION_GROUP(entry.exported->actions.get()));
   if (entry.bar) {
-    gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(entry.bar), entry.exported->model);
+    gtk_popover_menu_bar_set_menu_model(GTK_POPOVER_MENU_BAR(entry.bar), entry.exported->model.get());
     return;
   }
-  GtkWidget* content = gtk_window_get_child(window);
-  if (content) g_object_ref(content);
+  // Held while it moves from the window into the box.
+  const auto content = GObjectPtr<GtkWidget>::share(gtk_window_get_child(window));
   gtk_window_set_child(window, nullptr);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  entry.bar = gtk_popover_menu_bar_new_from_model(entry.exported->model);
+  entry.bar = gtk_popover_menu_bar_new_from_model(entry.exported->model.get());
   g_object_add_weak_pointer(G_OBJECT(entry.bar), reinterpret_cast<gpointer*>(&entry.bar));
   gtk_box_append(GTK_BOX(box), entry.bar);
   if (content) {
-    gtk_widget_set_vexpand(content, true);
-    gtk_box_append(GTK_BOX(box), content);
-    g_object_unref(content);
+    gtk_widget_set_vexpand(content.get(), true);
+    gtk_box_append(GTK_BOX(box), content.get());
   }
   gtk_window_set_child(window, box);
 }
 
 void show_popup_menu(GtkWidget* anchor, std::shared_ptr<ExportedMenu> menu, const GdkRectangle& at) {
-  gtk_widget_insert_action_group(anchor, "popup", G_ACTION_GROUP(menu->actions));
-  GtkWidget* popover = gtk_popover_menu_new_from_model(menu->model);
+  gtk_widget_insert_action_group(anchor, "popup", G_ACTION_GROUP(menu->actions.get()));
+  GtkWidget* popover = gtk_popover_menu_new_from_model(menu->model.get());
   gtk_widget_set_parent(popover, anchor);
   gtk_popover_set_pointing_to(GTK_POPOVER(popover), &at);
   gtk_popover_set_has_arrow(GTK_POPOVER(popover), false);

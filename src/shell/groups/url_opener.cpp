@@ -1,7 +1,5 @@
 #include "appshell/url_opener.h"
 
-#include <gio/gio.h>
-
 #include "appshell/args.h"
 #include "appshell/bridge.h"
 #include "appshell/permissions.h"
@@ -34,14 +32,6 @@ constexpr std::string_view kLinkClickTemplate = R"JS((function () {
 
 }  // namespace
 
-Outcome open_with_default_handler(const std::string& url) {
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &error)) return success();
-  Outcome failed = Outcome::failure("cannot open " + url + ": " + (error ? error->message : "unknown error"));
-  g_clear_error(&error);
-  return failed;
-}
-
 UrlOpenerGroup::UrlOpenerGroup(UrlOpener opener) : opener_(std::move(opener)) {}
 
 std::string_view UrlOpenerGroup::name() const { return kUrlOpenerGroup; }
@@ -65,10 +55,7 @@ bool UrlOpenerGroup::invoke(std::string_view command, CommandRequest& request) {
     request.responder.reject("url-opener: not allowed to open " + address);
     return true;
   }
-  if (auto opened = opener_(address); !opened)
-    request.responder.reject(opened.error());
-  else
-    request.responder.resolve("null");
+  opener_(address, answer_when_opened(request.responder));
   return true;
 }
 
@@ -76,6 +63,13 @@ std::string UrlOpenerGroup::page_script() const {
   const std::string open_url = builtin_command_name(kUrlOpenerGroup, kOpenUrlCommand);
   std::string script = replace_all(std::string(kLinkClickTemplate), "@FUNCTION@", kBridgeFunction);
   return replace_all(std::move(script), "@OPEN_URL@", nlohmann::json(open_url).dump());
+}
+
+Opened answer_when_opened(Responder responder) {
+  return [responder = std::move(responder)](const Outcome& opened) {
+    if (!opened) return responder.reject(opened.error());
+    responder.resolve("null");
+  };
 }
 
 UrlOpenerGroup* url_opener_of(const App& app) {

@@ -2,7 +2,9 @@
 
 #include "appshell/args.h"
 #include "appshell/permissions.h"
+#include "appshell/url_opener.h"
 #include "groups.h"
+#include "session_bus.h"
 
 namespace appshell {
 namespace {
@@ -21,18 +23,9 @@ Result<std::string> existing_absolute_path(const CommandRequest& request) {
 }
 
 std::string file_uri(const std::string& path) {
-  GFile* file = g_file_new_for_path(path.c_str());
-  char* uri = g_file_get_uri(file);
-  std::string out = uri;
-  g_free(uri);
-  g_object_unref(file);
-  return out;
-}
-
-void open_through_shell(ShellAccess& shell, const Responder& responder, const std::string& uri) {
-  auto opened = shell.open_uri(uri);
-  if (!opened) return responder.reject(opened.error());
-  answer(responder, json());
+  g_autoptr(GFile) file = g_file_new_for_path(path.c_str());
+  g_autofree char* uri = g_file_get_uri(file);
+  return uri;
 }
 
 // A reveal under way. It holds the services, and with them the shell, until the page's call is answered.
@@ -40,13 +33,14 @@ struct Reveal {
   std::shared_ptr<GroupServices> services;
   std::string command;
   Responder responder;
+  std::string path;
   std::string item_uri;
   std::string folder_uri;
 
   // Runs from a GIO callback, outside the bridge's boundary: what the opener throws answers this call alone.
   void open_folder() const {
     try {
-      open_through_shell(services->shell, responder, folder_uri);
+      services->shell.open_uri(folder_uri, answer_when_opened(responder));
     } catch (const std::exception& error) {
       responder.reject(command_failed_text(command, error.what()));
     }
@@ -55,18 +49,23 @@ struct Reveal {
 
 void on_items_shown(GObject* bus, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
-  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr);
-  if (!reply) return reveal->open_folder();
-  answer(reveal->responder, json());
+  g_autoptr(GError) error = nullptr;
+  g_autoptr(GVariant) reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &error);
+  if (reply) return answer(reveal->responder, json());
+  // The bus went away while the file manager had the request: the call hears that. Any other failure means no
+  // file manager offers to show items.
+  if (g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CLOSED))
+    return reveal->responder.reject("cannot reveal " + reveal->path + ": " + error->message);
+  reveal->open_folder();
 }
 
 void on_session_bus(GObject*, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Reveal> reveal(static_cast<Reveal*>(data));
-  g_autoptr(GDBusConnection) bus = g_bus_get_finish(result, nullptr);
+  const GObjectPtr<GDBusConnection> bus = finish_session_bus(result);
   if (!bus) return reveal->open_folder();
   const char* uris[] = {reveal->item_uri.c_str(), nullptr};
   GVariant* parameters = g_variant_new("(^ass)", uris, "");
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  g_dbus_connection_call(bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems", parameters, nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
                          nullptr, on_items_shown, reveal.release());
 }
@@ -78,8 +77,8 @@ void reveal_item(GroupServices& services, CommandRequest& request) {
   auto path = existing_absolute_path(request);
   if (!path) return request.responder.reject(path.error());
   g_autofree char* folder = g_path_get_dirname(path.value().c_str());
-  auto reveal = std::make_unique<Reveal>(
-      Reveal{services.shared_from_this(), request.name, request.responder, file_uri(path.value()), file_uri(folder)});
+  auto reveal = std::make_unique<Reveal>(Reveal{services.shared_from_this(), request.name, request.responder,
+                                                path.value(), file_uri(path.value()), file_uri(folder)});
   if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) return reveal->open_folder();
   g_bus_get(G_BUS_TYPE_SESSION, nullptr, on_session_bus, reveal.release());
 }
@@ -87,7 +86,7 @@ void reveal_item(GroupServices& services, CommandRequest& request) {
 void open_path(ShellAccess& shell, CommandRequest& request) {
   auto path = existing_absolute_path(request);
   if (!path) return request.responder.reject(path.error());
-  open_through_shell(shell, request.responder, file_uri(path.value()));
+  shell.open_uri(file_uri(path.value()), answer_when_opened(request.responder));
 }
 
 void open(GroupServices& services, CommandRequest& request) { open_path(services.shell, request); }

@@ -107,13 +107,10 @@ void clear_browsing_data(GroupServices& services, CommandRequest& request) {
       data, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr,
       [](GObject* source, GAsyncResult* result, gpointer user) {
         std::unique_ptr<Responder> responder(static_cast<Responder*>(user));
-        GError* error = nullptr;
-        if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error)) {
-          answer(*responder, json());
-        } else {
-          responder->reject(std::string("clearing the browsing data failed: ") + error->message);
-          g_error_free(error);
-        }
+        g_autoptr(GError) error = nullptr;
+        if (webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, &error))
+          return answer(*responder, json());
+        responder->reject(std::string("clearing the browsing data failed: ") + error->message);
       },
       pending);
 }
@@ -148,10 +145,9 @@ std::unique_ptr<TableCommandGroup> make_webview_group(const std::shared_ptr<Grou
                      {"reparent", unsupported("a web view stays in the window it was made for")},
                      {"print", on_webview(services,
                                           [](WebKitWebView* v, const CommandRequest&) -> Result<json> {
-                                            WebKitPrintOperation* operation = webkit_print_operation_new(v);
+                                            g_autoptr(WebKitPrintOperation) operation = webkit_print_operation_new(v);
                                             webkit_print_operation_run_dialog(
                                                 operation, GTK_WINDOW(gtk_widget_get_root(GTK_WIDGET(v))));
-                                            g_object_unref(operation);
                                             return json();
                                           })},
                      {"clear_all_browsing_data", with(services, clear_browsing_data)},

@@ -143,9 +143,8 @@ json all_monitors() {
   json list = json::array();
   GListModel* monitors = gdk_display_get_monitors(gdk_display_get_default());
   for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
-    GdkMonitor* monitor = GDK_MONITOR(g_list_model_get_item(monitors, i));
+    g_autoptr(GdkMonitor) monitor = GDK_MONITOR(g_list_model_get_item(monitors, i));
     list.push_back(monitor_json(monitor));
-    g_object_unref(monitor);
   }
   return list;
 }
@@ -165,15 +164,13 @@ Result<json> primary_monitor() {
 json monitor_at(int x, int y) {
   GListModel* monitors = gdk_display_get_monitors(gdk_display_get_default());
   for (guint i = 0; i < g_list_model_get_n_items(monitors); ++i) {
-    GdkMonitor* monitor = GDK_MONITOR(g_list_model_get_item(monitors, i));
+    g_autoptr(GdkMonitor) monitor = GDK_MONITOR(g_list_model_get_item(monitors, i));
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);
     const int scale = gdk_monitor_get_scale_factor(monitor);
     const bool inside = x >= area.x * scale && x < (area.x + area.width) * scale && y >= area.y * scale &&
                         y < (area.y + area.height) * scale;
-    json found = inside ? monitor_json(monitor) : json();
-    g_object_unref(monitor);
-    if (inside) return found;
+    if (inside) return monitor_json(monitor);
   }
   return json();
 }

@@ -4,6 +4,7 @@
 // program's own end.
 //   <harness> [--allow-certificate <pem file> <host>]...
 // The channel is the socket on file descriptor $PEMBLO_HARNESS_FD (default 3).
+// $PEMBLO_HARNESS_SYSTEM_OPENER=1 launches the recorded addresses with the system's default handler too.
 // $PEMBLO_FAIL_WORKER_NEW_FROM=<bytes> makes large allocations off the main thread fail (tests/support/failing_new.h).
 #include <unistd.h>
 
@@ -31,10 +32,13 @@ std::vector<AllowedCertificate> allowed_certificates;
 // Opening this address throws, as a careless command handler can: the shell must reject that call alone.
 constexpr std::string_view kThrowingUrl = "https://throw.invalid/";
 
-appshell::Outcome record_opened(const std::string& url) {
+// With $PEMBLO_HARNESS_SYSTEM_OPENER set, a recorded address is also launched as the program does, with the system's
+// default handler, and the call hears how that went.
+void record_opened(const std::string& url, appshell::Opened opened) {
   if (url == kThrowingUrl) throw std::runtime_error("harness: the opener threw");
   ControlChannel::event("opened", {{"url", url}});
-  return appshell::success();
+  if (std::getenv("PEMBLO_HARNESS_SYSTEM_OPENER")) return appshell::open_with_default_handler(url, std::move(opened));
+  opened(appshell::success());
 }
 
 // Lets the test's own HTTPS fakes in, in this harness only: the product never trusts an extra certificate.

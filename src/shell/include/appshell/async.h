@@ -23,7 +23,8 @@ std::string exception_text(const std::exception_ptr& failure);
 // program for its whole life is never destroyed: its work may be blocked on the network when the program ends.
 class TaskPool {
  public:
-  // Answers the call of a task that could not run or failed; `reason` says why (kNoWorkerText, exception_text).
+  // Answers the call of a task that could not run or failed, with command_failed_text; `reason` says why
+  // (kNoWorkerText, exception_text).
   using Failed = std::function<void(std::string_view reason)>;
 
   explicit TaskPool(std::size_t max_threads);

@@ -63,6 +63,8 @@ using CommandDispatcher = bool (*)(CommandRequest request);
 // The shell's own rejection texts, kept in one place so tests can match them.
 std::string command_not_found_text(std::string_view name);
 std::string command_refused_text(std::string_view name);
+// A call whose handler or task threw, or whose task could not run, on whichever thread or pool; `name` is empty for a
+// message that could not be read far enough to know its command.
 std::string command_failed_text(std::string_view name, std::string_view reason);
 
 }  // namespace appshell

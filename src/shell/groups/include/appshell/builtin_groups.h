@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "appshell/command_group.h"
+#include "appshell/default_handler.h"
 #include "appshell/outcome.h"
 #include "appshell/result.h"
 
@@ -34,8 +35,9 @@ class ShellAccess {
   virtual GtkWindow* window(std::string_view label) const = 0;  // nullptr when there is none
   virtual std::vector<WebviewHandle> webviews() const = 0;
   virtual PackageDetails package() const = 0;
-  // Opens a URI with the system's default handler (the url-opener group's opener, so tests can record it).
-  virtual Outcome open_uri(const std::string& uri) = 0;
+  // Opens a URI with the system's default handler (the url-opener group's opener, so tests can record it); `opened`
+  // hears how it went once the launch has finished.
+  virtual void open_uri(const std::string& uri, Opened opened) = 0;
 };
 
 // The shell's built-in groups, for AppBuilder::builtin_groups: path, event, window, webview, app,

@@ -5,15 +5,10 @@
 #include <string_view>
 
 #include "appshell/application.h"
+#include "appshell/default_handler.h"
 #include "appshell/outcome.h"
 
 namespace appshell {
-
-// Opens an address with the system's default handler.
-using UrlOpener = std::function<Outcome(const std::string& url)>;
-
-// The default opener: GIO's handler for the address's scheme.
-Outcome open_with_default_handler(const std::string& url);
 
 // The url-opener command group that the program adds on the builder. Native code opens any address through open();
 // pages call "plugin:url-opener|open_url" with {url}, which opens only addresses in the permission set's URL scope.
@@ -28,12 +23,15 @@ class UrlOpenerGroup : public CommandGroup {
   Outcome set_up(App& app) override;
   std::string page_script() const override;
 
-  Outcome open(const std::string& url) const { return opener_(url); }
+  void open(const std::string& url, Opened opened) const { opener_(url, std::move(opened)); }
 
  private:
   UrlOpener opener_;
   std::function<bool(std::string_view url)> in_scope_;
 };
+
+// Answers a page's call once the opening has finished: with null, or with why it failed.
+Opened answer_when_opened(Responder responder);
 
 // The url-opener group added to the application, if any.
 UrlOpenerGroup* url_opener_of(const App& app);
