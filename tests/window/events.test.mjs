@@ -141,6 +141,9 @@ test("a navigation that never replaces the page keeps its listeners", async () =
     { what: "external", url: "https://example.com/elsewhere", settled: () => app.waitForOpened((u) => u.includes("elsewhere")) },
     // Nothing to show: the page stays.
     { what: "no content", url: `${pages.origin}/empty` },
+    // A port the engine never connects to: the load fails before anything is shown. (A load that fails later
+    // shows the engine's error page, which replaces the page like any other.)
+    { what: "failed", url: "http://localhost:1/gone" },
     // Saved as a download.
     { what: "download", url: `${pages.origin}/file` },
   ];

@@ -16,6 +16,16 @@ std::vector<EventHub::Target> event_targets(ShellAccess& shell) {
   return targets;
 }
 
+// The payload text as a GVariant string without a copy: it may be a hundred megabytes. The text is JSON written
+// with invalid UTF-8 replaced, so it is valid UTF-8 with no NUL inside, as the string type asks.
+GVariant* payload_variant(std::string payload) {
+  auto* text = new std::string(std::move(payload));
+  g_autoptr(GBytes) bytes = g_bytes_new_with_free_func(text->c_str(), text->size() + 1,
+                                                       [](gpointer data) { delete static_cast<std::string*>(data); },
+                                                       text);
+  return g_variant_ref_sink(g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes, TRUE));
+}
+
 void listen(GroupServices& services, CommandRequest& request) { listen_under(services, request, ""); }
 void unlisten(GroupServices& services, CommandRequest& request) { unlisten_under(services, request, ""); }
 
@@ -68,11 +78,11 @@ void unlisten_under(GroupServices& services, CommandRequest& request, std::strin
 // Each document gets the event once, as arguments of the bridge's delivery function: no text of the payload is
 // ever part of a script, and the payload's one GVariant is shared by every document it goes to. The function acts
 // only in the document whose token the delivery carries, whatever the web view shows by the time it runs.
-void deliver_events(ShellAccess& shell, const RoutedEvent& routed) {
+void deliver_events(ShellAccess& shell, RoutedEvent routed) {
   static const std::string kDeliver =
       "window." + std::string(kEventDeliveryFunction) + "(token, type, event, ids, payload);";
   if (routed.deliveries.empty()) return;
-  g_autoptr(GVariant) payload = g_variant_ref_sink(g_variant_new_string(routed.payload.c_str()));
+  g_autoptr(GVariant) payload = payload_variant(std::move(routed.payload));
   const std::string type(EventHub::kDomEvent);
   for (const WebviewHandle& view : shell.webviews())
     for (const EventDelivery& delivery : routed.deliveries) {

@@ -51,6 +51,6 @@ void listen_under(GroupServices& services, CommandRequest& request, std::string_
 void unlisten_under(GroupServices& services, CommandRequest& request, std::string_view prefix);
 
 // Hands the event to each document it names, once per document, in order.
-void deliver_events(ShellAccess& shell, const RoutedEvent& routed);
+void deliver_events(ShellAccess& shell, RoutedEvent routed);
 
 }  // namespace appshell
