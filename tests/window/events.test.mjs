@@ -184,3 +184,14 @@ test("after unlisten has answered, that listener hears nothing more, even of eve
   assert.equal(got.kept, 301);
   assert.ok(got.gone <= 300);
 });
+
+test("the window closes cleanly while large events are on their way to many listeners", async () => {
+  await navigate("appshell://localhost/?closing");
+  await app.run(`
+    const invoke = window.__appshellInvoke;
+    for (let i = 0; i < 64; i++) await invoke("plugin:event|listen", { event: "flood" });
+    const payload = { text: "y".repeat(2e6) };
+    for (let n = 0; n < 20; n++) invoke("plugin:event|emit", { event: "flood", payload }).catch(() => {});
+    return null;`);
+  assert.equal(await app.close(), 0);
+});

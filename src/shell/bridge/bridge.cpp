@@ -52,8 +52,8 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
   }
   // One DOM event per listener id, all sharing one payload. A delivery for another document (one the window
   // showed before) finds another token and touches nothing; no page global is used before the check.
-  function deliver(document, type, event, ids, payload) {
-    if (document !== token) return;
+  function deliver(owner, type, event, ids, payload) {
+    if (owner !== token) return;
     var shared = parse(payload), list = parse(ids);
     for (var n = 0; n < list.length; n++) {
       var init = create(null);
