@@ -96,12 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto message = appshell::parse_bridge_message(text, kKey);
 
-  // Accepted exactly when it is a JSON object with the key, a non-empty command name, an argument object and the
-  // sending page's address.
+  // Accepted exactly when it is a JSON object with the key, a non-empty command name, an argument object, the
+  // sending page's address and its document token.
   const json parsed = json::parse(text, nullptr, false);
   const bool well_formed = parsed.is_object() && is_string(parsed, "key") && parsed["key"] == kKey &&
                            is_string(parsed, "cmd") && !parsed["cmd"].get<std::string>().empty() &&
-                           parsed.contains("args") && parsed["args"].is_object() && is_string(parsed, "page");
+                           parsed.contains("args") && parsed["args"].is_object() && is_string(parsed, "page") &&
+                           is_string(parsed, "document");
   FUZZ_CHECK(bool(message) == well_formed);
   if (!message) {
     FUZZ_CHECK(message.error().starts_with("bridge: "));
@@ -113,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Judged by the page that sent it, and nothing else.
   appshell::CommandOrigin origin = appshell::origin_of(message.value(), "main", "main");
-  FUZZ_CHECK(origin.page_uri == parsed["page"]);
+  FUZZ_CHECK(origin.page_uri == parsed["page"] && origin.document_token == parsed["document"]);
   const bool local = appshell::is_local_origin(origin.page_uri);
   FUZZ_CHECK(origin.local == local);
   const bool allow = parsed.contains("allow") && parsed["allow"] == true;

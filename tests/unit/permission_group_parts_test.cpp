@@ -158,33 +158,70 @@ TEST(Images, DecodesPngWithAndWithoutAlpha) {
 
 TEST(EventHub, RoutesToListeningWebviewsOnly) {
   appshell::EventHub hub;
-  auto a = hub.listen("main", "ping");
-  auto b = hub.listen("side", "ping");
+  auto a = hub.listen("main", "doc-a", "ping");
+  auto b = hub.listen("side", "doc-b", "ping");
   ASSERT_TRUE(a && b);
-  hub.listen("side", "other").value();
+  hub.listen("side", "doc-b", "other").value();
   std::vector<appshell::EventHub::Target> views = {{"main", "main"}, {"side", "tools"}, {"idle", "main"}};
-  EXPECT_EQ(hub.route("ping", 1, views).size(), 2u);
+  EXPECT_EQ(hub.route("ping", 1, views).deliveries.size(), 2u);
   auto to_tools = hub.route("ping", 1, views, "tools");  // by window label
-  ASSERT_EQ(to_tools.size(), 1u);
-  EXPECT_EQ(to_tools[0].webview_label, "side");
-  EXPECT_TRUE(hub.route("ping", 1, views, "nobody").empty());
-  EXPECT_TRUE(hub.unlisten("main", "ping", a.value()));
-  EXPECT_EQ(hub.route("ping", 1, views).size(), 1u);
+  ASSERT_EQ(to_tools.deliveries.size(), 1u);
+  EXPECT_EQ(to_tools.deliveries[0].webview_label, "side");
+  EXPECT_TRUE(hub.route("ping", 1, views, "nobody").deliveries.empty());
+  EXPECT_TRUE(hub.unlisten("main", "doc-a", "ping", a.value()));
+  EXPECT_EQ(hub.route("ping", 1, views).deliveries.size(), 1u);
   hub.forget("side");
-  EXPECT_TRUE(hub.route("ping", 1, views).empty());
-  EXPECT_FALSE(hub.listen("main", "").operator bool());
-  EXPECT_FALSE(hub.listen("main", "a b").operator bool());
+  EXPECT_TRUE(hub.route("ping", 1, views).deliveries.empty());
+  EXPECT_FALSE(hub.listen("main", "doc-a", "").operator bool());
+  EXPECT_FALSE(hub.listen("main", "doc-a", "a b").operator bool());
 }
 
-TEST(EventHub, DetailIsTheListenersJsonText) {
+// However many listeners a page has, the event goes to it once, with their ids in the order they were made and
+// the payload written once; a document that replaced another in the same web view gets only its own.
+TEST(EventHub, OneDeliveryPerDocumentWithItsListenerIds) {
   appshell::EventHub hub;
-  auto id = hub.listen("main", "say").value();
+  std::vector<std::uint32_t> current_ids;
+  const auto before = hub.listen("main", "doc-before", "ping").value();
+  for (int i = 0; i < 64; i++) {
+    current_ids.push_back(hub.listen("main", "doc-now", "ping").value());
+    hub.listen("main", "doc-now", "other").value();
+  }
+  const auto side = hub.listen("side", "doc-side", "ping").value();
+  const auto routed = hub.route("ping", json{{"big", std::string(1000, 'x')}}, {{"main", "main"}, {"side", "side"}});
+  EXPECT_EQ(routed.event, "ping");
+  EXPECT_EQ(json::parse(routed.payload), (json{{"big", std::string(1000, 'x')}}));
+  ASSERT_EQ(routed.deliveries.size(), 3u);
+  EXPECT_EQ(routed.deliveries[0].document_token, "doc-before");
+  EXPECT_EQ(routed.deliveries[0].listener_ids, std::vector<std::uint32_t>{before});
+  EXPECT_EQ(routed.deliveries[1].document_token, "doc-now");
+  EXPECT_EQ(routed.deliveries[1].listener_ids, current_ids);
+  EXPECT_EQ(routed.deliveries[2].webview_label, "side");
+  EXPECT_EQ(routed.deliveries[2].listener_ids, std::vector<std::uint32_t>{side});
+  // Nobody listens: nothing to deliver and nothing written.
+  const auto unheard = hub.route("nobody", json{{"big", std::string(1000, 'x')}}, {{"main", "main"}});
+  EXPECT_TRUE(unheard.deliveries.empty());
+  EXPECT_TRUE(unheard.payload.empty());
+}
+
+TEST(EventHub, AListenerBelongsToItsDocument) {
+  appshell::EventHub hub;
+  const auto id = hub.listen("main", "doc-a", "ping").value();
+  EXPECT_FALSE(hub.unlisten("main", "doc-b", "ping", id));  // a later page in the same web view
+  EXPECT_FALSE(hub.unlisten("side", "doc-a", "ping", id));
+  EXPECT_FALSE(hub.unlisten("main", "doc-a", "pong", id));
+  EXPECT_TRUE(hub.unlisten("main", "doc-a", "ping", id));
+  EXPECT_FALSE(hub.unlisten("main", "doc-a", "ping", id));
+}
+
+TEST(EventHub, PayloadIsValidUtf8JsonText) {
+  appshell::EventHub hub;
+  hub.listen("main", "doc", "say").value();
   json payload = {{"text", "\");alert(1);//</script>\u2028\\"}, {"bad", "\xff"}};
   auto out = hub.route("say", payload, {{"main", "main"}});
-  ASSERT_EQ(out.size(), 1u);
+  ASSERT_EQ(out.deliveries.size(), 1u);
   // Invalid UTF-8 is replaced: the text must be a valid GVariant string.
   payload["bad"] = "\ufffd";
-  EXPECT_EQ(json::parse(out[0].detail), (json{{"event", "say"}, {"id", id}, {"payload", payload}}));
+  EXPECT_EQ(json::parse(out.payload), payload);
 }
 
 TEST(MenuModel, BuildErrorsAndDepth) {

@@ -14,8 +14,8 @@ constexpr const char* kKey = "0123456789abcdef0123456789abcdef";
 // A message as the bridge script sends it, from the document at `page`.
 std::string message_text(std::string_view name, std::string_view page = "appshell://localhost/",
                          const char* args = "{}") {
-  return std::string(R"({"key":")") + kKey + R"(","page":)" + nlohmann::json(page).dump() + R"(,"cmd":)" +
-         nlohmann::json(name).dump() + R"(,"args":)" + args + "}";
+  return std::string(R"({"key":")") + kKey + R"(","page":)" + nlohmann::json(page).dump() +
+         R"(,"document":"d0c","cmd":)" + nlohmann::json(name).dump() + R"(,"args":)" + args + "}";
 }
 
 struct Answer {
@@ -120,11 +120,13 @@ TEST(BridgeMessage, MalformedOrKeylessMessagesAreRefusedWithAReason) {
       {key + R"("cmd":"bw_fetch","args":{}})", "page address"},
       {key + R"("page":null,"cmd":"bw_fetch","args":{}})", "page address"},
       {key + R"("page":["appshell://localhost/"],"cmd":"bw_fetch","args":{}})", "page address"},
-      {key + R"("page":"appshell://localhost/","args":{}})", "command name"},
-      {key + R"("page":"appshell://localhost/","cmd":"","args":{}})", "command name"},
-      {key + R"("page":"appshell://localhost/","cmd":7,"args":{}})", "command name"},
-      {key + R"("page":"appshell://localhost/","cmd":"x"})", "arguments"},
-      {key + R"("page":"appshell://localhost/","cmd":"x","args":[1]})", "arguments"},
+      {key + R"("page":"appshell://localhost/","cmd":"x","args":{}})", "document token"},
+      {key + R"("page":"appshell://localhost/","document":7,"cmd":"x","args":{}})", "document token"},
+      {key + R"("page":"appshell://localhost/","document":"d","args":{}})", "command name"},
+      {key + R"("page":"appshell://localhost/","document":"d","cmd":"","args":{}})", "command name"},
+      {key + R"("page":"appshell://localhost/","document":"d","cmd":7,"args":{}})", "command name"},
+      {key + R"("page":"appshell://localhost/","document":"d","cmd":"x"})", "arguments"},
+      {key + R"("page":"appshell://localhost/","document":"d","cmd":"x","args":[1]})", "arguments"},
   };
   for (const auto& c : cases) {
     const auto parsed = appshell::parse_bridge_message(c.text, kKey);
@@ -137,6 +139,7 @@ TEST(BridgeMessage, MalformedOrKeylessMessagesAreRefusedWithAReason) {
   EXPECT_EQ(good.value().name, "bw_fetch");
   EXPECT_EQ(good.value().args["url"], "u");
   EXPECT_EQ(good.value().page_uri, "appshell://localhost/");
+  EXPECT_EQ(appshell::origin_of(good.value(), "main", "main").document_token, "d0c");
 }
 
 TEST(BridgeMessage, AMessageOverTheCapIsRefusedBeforeItIsParsed) {

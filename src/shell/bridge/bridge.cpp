@@ -19,10 +19,14 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
   if (!channel || window.@FUNCTION@) return;
   var send = channel.postMessage.bind(channel);
   var stringify = JSON.stringify, parse = JSON.parse, create = Object.create;
+  var dispatch = window.dispatchEvent.bind(window), Custom = CustomEvent;
   var key = "@KEY@";
   // Taken before any page script runs and kept out of its reach: a message handled after the window
   // has moved on is still judged by the document that sent it.
   var page = location.href;
+  // This document's own: what the shell hands back to it names it, and a later document draws another.
+  var token = "", bytes = crypto.getRandomValues(new Uint8Array(16));
+  for (var i = 0; i < bytes.length; i++) token += (bytes[i] + 256).toString(16).slice(1);
   function invoke(cmd, args) {
     var text;
     try {
@@ -30,6 +34,7 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
       var message = create(null);
       message.key = key;
       message.page = page;
+      message.document = token;
       message.cmd = cmd;
       message.args = args === undefined ? {} : args;
       text = stringify(message);
@@ -45,7 +50,19 @@ constexpr std::string_view kBridgeTemplate = R"JS((function () {
       throw error && typeof error === "object" && "message" in error ? String(error.message) : String(error);
     });
   }
+  // One DOM event per listener id, all sharing one payload. A delivery for another document (one the window
+  // showed before) finds another token and touches nothing; no page global is used before the check.
+  function deliver(owner, type, event, ids, payload) {
+    if (owner !== token) return;
+    var shared = parse(payload), list = parse(ids);
+    for (var n = 0; n < list.length; n++) {
+      var init = create(null);
+      init.detail = { event: event, id: list[n], payload: shared };
+      dispatch(new Custom(type, init));
+    }
+  }
   Object.defineProperty(window, "@FUNCTION@", { value: invoke });
+  Object.defineProperty(window, "@DELIVER@", { value: deliver });
 })();
 )JS";
 
@@ -100,6 +117,7 @@ Result<std::string> draw_invoke_key() {
 std::string render_bridge_script(std::string_view invoke_key) {
   std::string script = replace_all(std::string(kBridgeTemplate), "@HANDLER@", kBridgeHandler);
   script = replace_all(std::move(script), "@FUNCTION@", kBridgeFunction);
+  script = replace_all(std::move(script), "@DELIVER@", kEventDeliveryFunction);
   script = replace_all(std::move(script), "@CAP@", std::to_string(kBridgeMessageCap));
   script = replace_all(std::move(script), "@TOO_LARGE@", nlohmann::json(kMessageTooLargeText).dump());
   return replace_all(std::move(script), "@KEY@", invoke_key);
@@ -116,16 +134,21 @@ Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_vi
     return R::failure("bridge: the message lacks the invoke key");
   const auto page = message.find("page");
   if (page == message.end() || !page->is_string()) return R::failure("bridge: the message lacks the page address");
+  const auto document = message.find("document");
+  if (document == message.end() || !document->is_string())
+    return R::failure("bridge: the message lacks the document token");
   const auto name = message.find("cmd");
   if (name == message.end() || !name->is_string() || name->get_ref<const std::string&>().empty())
     return R::failure("bridge: the command name must be a non-empty string");
   const auto args = message.find("args");
   if (args == message.end() || !args->is_object()) return R::failure("bridge: the arguments must be a JSON object");
-  return BridgeMessage{name->get<std::string>(), std::move(*args), page->get<std::string>()};
+  return BridgeMessage{name->get<std::string>(), std::move(*args), page->get<std::string>(),
+                       document->get<std::string>()};
 }
 
 CommandOrigin origin_of(const BridgeMessage& message, std::string window_label, std::string webview_label) {
-  return {message.page_uri, is_local_origin(message.page_uri), std::move(window_label), std::move(webview_label)};
+  return {message.page_uri, is_local_origin(message.page_uri), std::move(window_label), std::move(webview_label),
+          message.document_token};
 }
 
 void route_command(const CommandRoutes& routes, CommandRequest request) {

@@ -50,7 +50,7 @@ void close_all_windows(ShellAccess& shell);
 void listen_under(GroupServices& services, CommandRequest& request, std::string_view prefix);
 void unlisten_under(GroupServices& services, CommandRequest& request, std::string_view prefix);
 
-// Dispatches each delivery's DOM event in the web view it names, in order.
-void deliver_events(ShellAccess& shell, const std::vector<EventDelivery>& deliveries);
+// Hands the event to each document it names, once per document, in order.
+void deliver_events(ShellAccess& shell, RoutedEvent routed);
 
 }  // namespace appshell

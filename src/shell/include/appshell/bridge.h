@@ -16,6 +16,10 @@ namespace appshell {
 // The page function the bridge script defines: __appshellInvoke(name, args) returns a promise that
 // resolves with the parsed JSON reply or rejects with the plain error text.
 inline constexpr std::string_view kBridgeFunction = "__appshellInvoke";
+// The page function through which the shell hands events to a document:
+// __appshellDeliverEvent(document, type, event, ids, payload). It acts only when `document` is the token its own
+// document drew, so a delivery that arrives after the window has moved on reaches nothing.
+inline constexpr std::string_view kEventDeliveryFunction = "__appshellDeliverEvent";
 // The script message handler the bridge posts to.
 inline constexpr std::string_view kBridgeHandler = "appshell";
 
@@ -29,15 +33,16 @@ Result<std::string> draw_invoke_key();
 
 // The bridge script with the key built in. Injected into the top frame of every page, before the
 // page's own scripts, so sub-frames never learn the key. It takes the document's address at that
-// moment and sends it with every call.
+// moment and draws the document's token, and sends both with every call; page scripts can read neither.
 std::string render_bridge_script(std::string_view invoke_key);
 
-// One page call as it arrives: {"key": text, "page": text, "cmd": text, "args": object}, sent as a
-// JSON text. `page` is the address of the document that made the call.
+// One page call as it arrives: {"key": text, "page": text, "document": text, "cmd": text, "args": object},
+// sent as a JSON text. `page` is the address of the document that made the call, `document` its token.
 struct BridgeMessage {
   std::string name;
   nlohmann::json args;
   std::string page_uri;
+  std::string document_token;
 };
 
 // Refuses anything malformed or larger than the cap, and any message without the right key, with a

@@ -20,6 +20,9 @@ struct CommandOrigin {
   bool local = false;  // the page is on the application-local origin
   std::string window_label;
   std::string webview_label;
+  // Drawn by the bridge script for this one document: what the shell hands back to the document (its events)
+  // names it, so a later document in the same web view never takes it. Empty for a call made by no page.
+  std::string document_token = {};
 };
 
 inline bool is_builtin_command(std::string_view name) { return name.starts_with(kBuiltinCommandPrefix); }
