@@ -126,7 +126,7 @@ std::unique_ptr<TableCommandGroup> make_webview_group(const std::shared_ptr<Grou
                      {"webview_position", on_webview(services, position)},
                      {"webview_size", on_webview(services, size)},
                      {"internal_toggle_devtools", on_webview(services, toggle_devtools)},
-                     // Not granted to this app's pages.
+                     // This shell makes no web view or window for a page, whatever a program grants.
                      {"create_webview", unsupported("pages cannot create web views in this shell")},
                      {"create_webview_window", unsupported("pages cannot create windows in this shell")},
                      {"webview_close", unsupported("a web view closes with its window")},

@@ -160,7 +160,7 @@ std::unique_ptr<TableCommandGroup> make_window_group(const std::shared_ptr<Group
           {"activity_name", unsupported("there are no activities on a desktop")},
           {"scene_identifier", unsupported("there are no scenes on a desktop")},
           {"internal_toggle_maximize", action(services, toggle_maximize)},
-          // Commands that change a window: not granted to this app's pages, kept for the shell's vocabulary.
+          // Commands that change a window: which pages may call them is for the program's permission set to say.
           {"create", unsupported("pages cannot create windows in this shell")},
           {"close", action(services, gtk_window_close)},
           {"destroy", action(services, gtk_window_destroy)},
