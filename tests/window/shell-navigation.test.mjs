@@ -82,8 +82,8 @@ for (const [route, pagesFor] of Object.entries(routes)) {
         assert.equal(opened, target);
         assert.ok(!(await app.eval("location.href")).includes("127.0.0.1"));
       }
-      // The window moves on to a page of its own: a load let through after the opener was asked has reached the
-      // server by the time this one has loaded.
+      // The window moves on to a page of its own: what it asked the server for before, between and after the
+      // sends above (a frame let through late) has arrived by the time that page has loaded.
       const moved = `/moved-on-${route}`;
       pages.set(moved, { html: "<title>moved on</title>" });
       const loads = app.loads().length;
