@@ -73,6 +73,8 @@ def check(entry):
 units = {}
 for build in map(os.path.abspath, args.builds):
     database = os.path.join(build, "compile_commands.json")
+    if not os.path.isfile(database):
+        sys.exit("tidy: no " + database + " (configure that tree first)")
     with open(database) as listing:
         own = [e for e in json.load(listing) if os.path.abspath(e["file"]).startswith(folders)]
     if not own:
