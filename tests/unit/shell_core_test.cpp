@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -99,6 +102,107 @@ TEST(ArgReaders, EachRefusalReadsTheSame) {
   }
   EXPECT_EQ(appshell::arg_error_text("paths", "plugin:path|join", "expected texts"),
             "command plugin:path|join: argument 'paths': expected texts");
+}
+
+// Integers are compared as integers: every bound holds exactly, far beyond what a double tells apart. The values are
+// parsed from text, so each reaches the readers in the parser's own kind (signed, unsigned or float).
+TEST(ArgReaders, IntegersAreExactAtEveryBound) {
+  constexpr std::int64_t k2to53 = std::int64_t{1} << 53;
+  struct Case {
+    const char* text;
+    std::int64_t min, max;
+    std::optional<std::int64_t> read;  // none: refused
+  } cases[] = {
+      {"9007199254740992", 0, k2to53, k2to53},
+      {"9007199254740993", 0, k2to53, std::nullopt},
+      {"-9007199254740992", -k2to53, 0, -k2to53},
+      {"-9007199254740993", -k2to53, 0, std::nullopt},
+      {"9223372036854775807", 0, INT64_MAX, INT64_MAX},
+      {"9223372036854775807", 0, INT64_MAX - 1, std::nullopt},
+      {"9223372036854775806", 0, INT64_MAX - 1, INT64_MAX - 1},
+      {"9223372036854775808", INT64_MIN, INT64_MAX, std::nullopt},  // unsigned kind, one above INT64_MAX
+      {"18446744073709551615", INT64_MIN, INT64_MAX, std::nullopt},
+      {"-9223372036854775808", INT64_MIN, 0, INT64_MIN},
+      {"-9223372036854775807", INT64_MIN + 1, 0, INT64_MIN + 1},
+      {"-9223372036854775808", INT64_MIN + 1, 0, std::nullopt},
+      {"-9223372036854775809", INT64_MIN, 0, std::nullopt},  // parsed as the double -2^63
+      {"3", 5, 9, std::nullopt},
+      {"0", 0, 0, 0},
+      // Written with a fraction or an exponent: only a whole value that a double holds exactly.
+      {"2.0", 0, 9, 2},
+      {"-0.0", 0, 0, 0},
+      {"1E2", 0, 100, 100},
+      {"1.5", INT64_MIN, INT64_MAX, std::nullopt},
+      {"1e300", INT64_MIN, INT64_MAX, std::nullopt},
+      {"-1e300", INT64_MIN, INT64_MAX, std::nullopt},
+      {"9007199254740991.0", 0, INT64_MAX, k2to53 - 1},
+      {"-9007199254740991.0", INT64_MIN, 0, 1 - k2to53},
+      {"9007199254740992.0", 0, INT64_MAX, std::nullopt},  // also what "9007199254740993.0" reads as
+      {"9223372036854775807.0", INT64_MIN, INT64_MAX, std::nullopt},
+      {"1e-320", INT64_MIN, INT64_MAX, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const json args = {{"k", json::parse(c.text)}};
+    const std::string refusal =
+        "command c: argument 'k': expected an integer from " + std::to_string(c.min) + " to " + std::to_string(c.max);
+    const auto read = appshell::arg_integer(args, "k", "c", c.min, c.max);
+    const auto optional = appshell::arg_optional_integer(args, "k", "c", c.min, c.max);
+    if (c.read) {
+      EXPECT_EQ(read ? read.value() : -1, *c.read) << c.text << (read ? "" : " refused: " + read.error());
+      EXPECT_EQ(optional ? optional.value() : std::nullopt, c.read) << c.text;
+    } else {
+      EXPECT_EQ(read ? "(accepted " + std::to_string(read.value()) + ")" : read.error(), refusal) << c.text;
+      EXPECT_EQ(optional ? "(accepted)" : optional.error(), refusal) << c.text;
+    }
+  }
+  // Values the parser never makes, from a page's own arithmetic.
+  for (const double odd : {NAN, INFINITY, -INFINITY})
+    EXPECT_FALSE(appshell::arg_integer(json{{"k", odd}}, "k", "c", INT64_MIN, INT64_MAX)) << odd;
+}
+
+// The parser makes 5 unsigned and -5 signed: a member asked for by an integer kind takes either when the value fits
+// the kind, a float kind takes any number, and a refusal says what was wanted.
+TEST(ArgReaders, NumberMembersTakeEitherIntegerKind) {
+  using json_kind = json::value_t;
+  constexpr json_kind kSigned = json_kind::number_integer, kUnsigned = json_kind::number_unsigned,
+                      kFloat = json_kind::number_float;
+  const std::string signed_range = "expected an integer from -9223372036854775808 to 9223372036854775807";
+  const std::string unsigned_range = "expected an integer from 0 to 18446744073709551615";
+  struct Case {
+    json_kind want;
+    json value;
+    std::string detail;  // empty: accepted
+  } cases[] = {
+      {kSigned, json::parse("5"), ""},
+      {kSigned, json::parse("-5"), ""},
+      {kSigned, json::parse("9223372036854775807"), ""},
+      {kSigned, json::parse("9223372036854775808"), signed_range},
+      {kSigned, json::parse("2.5"), signed_range},
+      {kSigned, json::parse("2.0"), signed_range},  // a float is no integer kind; arg_integer reads it
+      {kSigned, "5", "expected an integer, got string"},
+      {kUnsigned, json::parse("18446744073709551615"), ""},
+      {kUnsigned, json(std::int64_t{5}), ""},  // a signed 5 that a program, not the parser, made
+      {kUnsigned, json::parse("-5"), unsigned_range},
+      {kUnsigned, nullptr, "expected an integer, got null"},
+      {kFloat, json::parse("5"), ""},
+      {kFloat, json::parse("-5"), ""},
+      {kFloat, json::parse("0.5"), ""},
+      {kFloat, true, "expected a number, got boolean"},
+  };
+  for (const auto& c : cases) {
+    const json args = {{"k", c.value}};
+    const auto read = appshell::arg_member(args, "k", "c", c.want);
+    const std::string text = read ? "" : read.error();
+    EXPECT_EQ(text, c.detail.empty() ? "" : "command c: argument 'k': " + c.detail) << c.value.dump();
+    if (read) {
+      EXPECT_EQ(read.value(), &args["k"]);
+    }
+  }
+  EXPECT_TRUE(appshell::arg_optional_member(json{{"k", json::parse("7")}}, "k", "c", kSigned));
+  EXPECT_EQ(appshell::arg_optional_member(json{{"k", "7"}}, "k", "c", kSigned).error(),
+            "command c: argument 'k': expected an integer or null, got string");
+  EXPECT_EQ(appshell::arg_optional_member(json{{"k", json::parse("-7")}}, "k", "c", kUnsigned).error(),
+            "command c: argument 'k': " + unsigned_range);
 }
 
 // A page's argument may be tens of megabytes: texts and members are handed out where they lie, not copied.

@@ -15,8 +15,12 @@ const PRICING = 'https://api.fal.ai/v1/models/pricing?**';
 const costLine = (page) => page.$eval('#cost', (e) => e.textContent);
 const fxLine = (page) => page.$eval('#fx', (e) => e.textContent);
 const settled = (page) => page.waitForFunction(() => PRICE.list !== null);
-// Values from outside that are no finite positive number, as JSON text (1e400 reads as Infinity).
-const NOT_POSITIVE = ['"0,8612"', '"0.8612"', '""', '-0.8612', '0', 'true', '[0.8612]', '{}', 'null', '1e400'];
+// Rates and prices from outside, as JSON text. Taken: a number or a decimal text above 0, as the number it reads
+// as. Refused: anything else (1e400 reads as Infinity; "0x10" is 16 only to script syntax, no decimal amount).
+const TAKEN = [['0.8612', 0.8612], ['"0.8612"', 0.8612], ['"0.004"', 0.004], ['" 0.5\\n"', 0.5], ['"1e-3"', 0.001],
+  ['"+.25"', 0.25], ['"2."', 2]];
+const REFUSED = ['null', 'true', '""', '" "', '[]', '{}', '"abc"', '"0,8612"', '0', '"0"', '-0.8612', '"-0.8612"', '1e400',
+  '"1e400"', '"Infinity"', '[0.8612]', '["0.8612"]', '"0x10"', '"0b1"', '"0.8612 EUR"'];
 
 test('before the loads settle: fall-back price of the model and the estimated rate', async () => {
   const never = () => {};
@@ -77,34 +81,28 @@ test('a start image prices the image-to-video endpoint', async () => {
   await context.close();
 });
 
-test('live ECB rate: rate line with its date and amounts at that rate; a failing rate service keeps 0.86', async () => {
-  const live = await openStudio(browser, server.origin, {
-    keys: [KEY.openai],
-    fakes: { [FX]: (route) => json(route, 200, { amount: 1.0, base: 'USD', date: '2026-10-16', rates: { EUR: 0.8612 } }) },
-  });
-  await live.page.waitForFunction(() => PRICE.fxLive && PRICE.list);
-  await choose(live.page, { model: 'gpt-image', n: '4' });
-  assert.equal(await fxLine(live.page), '1 $ = 0,861 € (EZB, 16.10.2026) · Preisliste vom 17.10.2026');
-  assert.equal(await costLine(live.page), 'Kosten: ca. 0,59 € (0,68 $) pro Auftrag');
-  assert.ok(live.requests.some((r) => r.url === FX && r.method === 'GET'));
-  await live.context.close();
-
-  // A rate is taken only as a finite positive number: anything else is like an unreachable service.
-  const replies = [
-    ['down', (route) => route.fulfill({ status: 500, body: '<html>down</html>' })],
-    ['no rates', (route) => json(route, 200, { rates: {} })],
-    ['null', (route) => json(route, 200, 'null')],
-    ...NOT_POSITIVE.map((raw) => ['EUR ' + raw,
-      (route) => json(route, 200, `{"amount":1.0,"base":"USD","date":"2026-10-16","rates":{"EUR":${raw}}}`)]),
+test('exchange rate: a number or a decimal text above 0 is the live rate with its date; anything else keeps 0.86', async () => {
+  const rate = (raw) => (route) => json(route, 200, `{"amount":1.0,"base":"USD","date":"2026-10-16","rates":{"EUR":${raw}}}`);
+  const live = [0.8612, '1 $ = 0,861 € (EZB, 16.10.2026) · Preisliste vom 17.10.2026', 'Kosten: ca. 0,59 € (0,68 $) pro Auftrag'];
+  const estimated = [0.86, 'Kurs geschätzt: 1 $ ≈ 0,86 € · Preisliste vom 17.10.2026', 'Kosten: ca. 0,58 € (0,68 $) pro Auftrag'];
+  const rows = [
+    ['EUR 0.8612', rate('0.8612'), live],
+    ['EUR "0.8612"', rate('"0.8612"'), live],
+    ['down', (route) => route.fulfill({ status: 500, body: '<html>down</html>' }), estimated],
+    ['no rates', (route) => json(route, 200, { rates: {} }), estimated],
+    ['null', (route) => json(route, 200, 'null'), estimated],
+    ...['null', 'true', '""', '[]', '{}', '"abc"', '"0,8612"', '0', '-0.8612', '1e400'].map((raw) => ['EUR ' + raw, rate(raw), estimated]),
   ];
-  for (const [name, reply] of replies) {
-    const down = await openStudio(browser, server.origin, { keys: [KEY.openai], fakes: { [FX]: reply } });
-    await down.page.evaluate(() => priceReady);
-    await choose(down.page, { model: 'gpt-image', n: '4' });
-    assert.deepEqual([await costLine(down.page), await fxLine(down.page), await down.page.textContent('#go')],
-      ['Kosten: ca. 0,58 € (0,68 $) pro Auftrag', 'Kurs geschätzt: 1 $ ≈ 0,86 € · Preisliste vom 17.10.2026', '4 Bilder erzeugen'], name);
-    assert.deepEqual(down.errors, [], name);
-    await down.context.close();
+  for (const [name, reply, [fx, line, cost]] of rows) {
+    const studio = await openStudio(browser, server.origin, { keys: [KEY.openai], fakes: { [FX]: reply } });
+    await studio.page.evaluate(() => priceReady);
+    await choose(studio.page, { model: 'gpt-image', n: '4' });
+    // The rate is kept as a number, whatever form it came in.
+    assert.deepEqual([await studio.page.evaluate(() => PRICE.fx), await fxLine(studio.page), await costLine(studio.page),
+      await studio.page.textContent('#go')], [fx, line, cost, '4 Bilder erzeugen'], name);
+    assert.deepEqual(studio.errors, [], name);
+    assert.ok(studio.requests.some((r) => r.url === FX && r.method === 'GET'), name);
+    await studio.context.close();
   }
 });
 
@@ -156,32 +154,73 @@ test('live fal prices: asked once per endpoint with the fal key, marked live, th
   await context.close();
 });
 
-test('live and listed prices that are no positive number leave the model\'s own estimate', async () => {
+test('live and listed prices: a number or a decimal text above 0 is that price, anything else leaves the model\'s own', async () => {
   const { page, context } = await openStudio(browser, server.origin, {
     keys: [KEY.fal],
     fakes: {
       [PRICING]: (route, req) => {
         const ep = new URL(req.url()).searchParams.get('endpoint_id');
-        if (!ep.startsWith('bad/')) return json(route, 404, { detail: 'Not found' });
-        return json(route, 200, `{"prices":[{"endpoint_id":${JSON.stringify(ep)},"unit_price":${ep.slice(4)},"unit":"image"}]}`);
+        const raw = ep === 'fal-ai/flux/schnell' ? '"0.004"' : ep.startsWith('raw/') ? ep.slice(4) : null;
+        if (!raw) return json(route, 404, { detail: 'Not found' });
+        return json(route, 200, `{"prices":[{"endpoint_id":${JSON.stringify(ep)},"unit_price":${raw},"unit":"image"}]}`);
       },
     },
   });
   await settled(page);
+  // FLUX.1 schnell at 16:9, one image: the price sent as text is the live price.
+  await page.waitForFunction(() => document.getElementById('cost').textContent.includes('Livepreis'));
+  assert.equal(await costLine(page), 'Kosten: ca. 0,003 € (0,004 $) · Livepreis pro Auftrag');
+  assert.deepEqual(await page.evaluate(() => PRICE.fal['fal-ai/flux/schnell']), { price: 0.004, unit: 'image', live: true });
+
+  const rows = [...TAKEN, ...REFUSED.map((raw) => [raw, null])];
   const got = await page.evaluate(async ({ raws, key }) => {
     const model = (id) => M.find((m) => m.id === id);
+    const usd = (c) => (c ? c.usd : null);
     const out = [];
     for (const raw of raws) {
-      const live = await falLive('bad/' + raw, key);
+      const live = await falLive('raw/' + raw, key);
       const value = JSON.parse(raw);
-      PRICE.list = { fal: { ep: { price: value, unit: 'image' }, clip: { price: 0.35, unit: '5s', extra_per_second: value } },
-        openai: { 'gpt-image-1': value }, google: { 'nano-banana': value, imagen4: value } };
-      out.push([raw, live, falCost('ep', { n: 2 }), falCost('clip', { sec: 10 }).usd,
+      PRICE.list = {
+        fal: { ep: { price: value, unit: 'image' }, clip: { price: value, unit: '5s', extra_per_second: 0.07 },
+          extra: { price: 0.35, unit: '5s', extra_per_second: value } },
+        openai: { 'gpt-image-1': value }, google: { 'nano-banana': value, imagen4: value },
+      };
+      out.push([live, falCost('ep', { n: 2 }), usd(falCost('clip', { sec: 10 })), usd(falCost('extra', { sec: 10 })),
         ...['gpt-image', 'nano-banana', 'imagen4'].map((id) => costOf(model(id), { n: 2 }).usd)]);
     }
     return out;
-  }, { raws: NOT_POSITIVE, key: KEY.fal.key });
-  for (const [raw, ...values] of got) assert.deepEqual(values, [null, null, 0.35, 0.34, 0.078, 0.08], raw);
+  }, { raws: rows.map(([raw]) => raw), key: KEY.fal.key });
+  rows.forEach(([raw, v], k) => {
+    // Taken, the price enters every rule as a number; refused, the list's own, the model's own or nothing.
+    const want = v
+      ? [{ price: v, unit: 'image', live: true }, { usd: v * 2, live: false }, v + 5 * 0.07, 0.35 + 5 * v, v * 2, v * 2, v * 2]
+      : [null, null, null, 0.35, 0.34, 0.078, 0.08];
+    assert.deepEqual(got[k], want, raw);
+  });
+  await context.close();
+});
+
+test('a text counts as a price exactly when the platform reads it as a decimal number above 0', async () => {
+  const { page, context } = await openStudio(browser, server.origin, { keys: [] });
+  const wrong = await page.evaluate(() => {
+    const parts = ['', ' ', '\n', '\u00a0', '\ufeff', '+', '-', '0', '1', '7', '.', '.', 'e', 'E', 'x', 'b', 'o', ',', '_',
+      'a', 'Infinity', '0x', '1e400'];
+    let seed = 1;
+    const next = () => { seed = (seed * 48271) % 2147483647; return seed; };
+    const texts = [];
+    for (let k = 0; k < 20000; k++) {
+      let t = '';
+      for (let len = next() % 7; len > 0; len--) t += parts[next() % parts.length];
+      texts.push(t);
+    }
+    // What Number() reads, less the integer literals in base 16, 8 and 2 that only script syntax knows.
+    const expected = (t) => {
+      const x = Number(t);
+      return !/^\s*0[xob]/i.test(t) && Number.isFinite(x) && x > 0 ? x : null;
+    };
+    return texts.filter((t) => !Object.is(amountOf(t), expected(t))).slice(0, 5);
+  });
+  assert.deepEqual(wrong, []);
   await context.close();
 });
 

@@ -184,22 +184,26 @@ test('status and result addresses off the submission\'s origin stop the run; the
   }
 });
 
-test('an exchange rate that is no positive number leaves the estimated rate and a cost line in figures', async () => {
+test('an exchange rate counts as a number or a decimal text above 0; anything else leaves the estimated rate', async () => {
   const rate = fake.replies['GET /fx/v1/latest'];
+  const live = ['Kosten: ca. 0,59 € (0,68 $) pro Auftrag', /^1 \$ = 0,861 € \(EZB, 1[56]\.10\.2026\) · Preisliste vom 1[67]\.10\.2026$/];
+  const estimated = ['Kosten: ca. 0,58 € (0,68 $) pro Auftrag', /^Kurs geschätzt: 1 \$ ≈ 0,86 € · Preisliste vom 1[67]\.10\.2026$/];
   const rows = [
-    ['a string', { ...rate(), rates: { EUR: '0,8612' } }],
-    ['a negative number', { ...rate(), rates: { EUR: -0.8612 } }],
-    ['no rate', { ...rate(), rates: {} }],
+    ['a decimal text', { ...rate(), rates: { EUR: '0.8612' } }, live],
+    ['a text with a decimal comma', { ...rate(), rates: { EUR: '0,8612' } }, estimated],
+    ['a negative number', { ...rate(), rates: { EUR: -0.8612 } }, estimated],
+    ['no rate', { ...rate(), rates: {} }, estimated],
   ];
-  for (const [name, reply] of rows) {
+  for (const [name, reply, [amount, line]] of rows) {
     fake.replies['GET /fx/v1/latest'] = () => reply;
     await reload(app);
     await until(app, `!document.getElementById('app').hidden`, 'the studio screen');
     await app.eval(`priceReady.then(() => true)`);
-    await app.run(`document.getElementById('model').value = 'gpt-image'; document.getElementById('model').dispatchEvent(new Event('change'));`);
+    await app.run(`document.getElementById('model').value = 'gpt-image'; document.getElementById('model').dispatchEvent(new Event('change'));
+      document.querySelector('#num button[data-v="4"]').click();`);
     const [cost, fx, go] = await app.eval(`['cost', 'fx', 'go'].map((id) => document.getElementById(id).textContent)`);
-    assert.deepEqual([cost, go], ['Kosten: ca. 0,15 € (0,17 $) pro Auftrag', 'Bild erzeugen'], name);
-    assert.match(fx, /^Kurs geschätzt: 1 \$ ≈ 0,86 € · Preisliste vom 1[67]\.10\.2026$/, name);
+    assert.deepEqual([cost, go], [amount, '4 Bilder erzeugen'], name);
+    assert.match(fx, line, name);
   }
   fake.replies['GET /fx/v1/latest'] = rate;
 });

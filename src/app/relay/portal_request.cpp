@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "appshell/async.h"
 #include "portal_body.h"
@@ -25,9 +28,10 @@ struct ListDeleter {
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
 
-void init_curl_once() {
-  static const bool done = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-  (void)done;
+// libcurl's process-wide set-up, once; after a failed one libcurl must not be used, so every exchange fails with it.
+CURLcode curl_set_up_once() {
+  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  return code;
 }
 
 const std::string& client_user_agent() {
@@ -45,14 +49,25 @@ bool append_line(HeaderList& list, const std::string& line) {
 
 // The lines curl sends besides its own; an empty name-value pair ("Name;") keeps an empty header, and an empty
 // "Name:" removes a header curl would add by itself.
-HeaderList header_lines(const OutgoingRequest& request) {
-  HeaderList list;
+std::vector<std::string> header_lines(const OutgoingRequest& request) {
+  std::vector<std::string> lines;
+  lines.reserve(request.headers.size() + 3);
   for (const HeaderField& field : request.headers)
-    append_line(list, field.value.empty() ? field.name + ";" : field.name + ": " + field.value);
-  if (request.ask_gzip) append_line(list, "accept-encoding: gzip");
+    lines.push_back(field.value.empty() ? field.name + ";" : field.name + ": " + field.value);
+  if (request.ask_gzip) lines.emplace_back("accept-encoding: gzip");
   // curl would label a body as a form and ask the server to confirm large ones: the page decides both.
-  if (request.body && !find_header(request.headers, "content-type")) append_line(list, "Content-Type:");
-  if (!find_header(request.headers, "expect")) append_line(list, "Expect:");
+  if (request.body && !find_header(request.headers, "content-type")) lines.emplace_back("Content-Type:");
+  if (!find_header(request.headers, "expect")) lines.emplace_back("Expect:");
+  return lines;
+}
+
+// curl's list of the lines. One that cannot be added fails the request, which without it would not be the one asked
+// for; the failure names the header, never its value (a page's credentials may be in it).
+appshell::Result<HeaderList> curl_header_list(const std::vector<std::string>& lines) {
+  HeaderList list;
+  for (const std::string& line : lines)
+    if (!append_line(list, line))
+      return appshell::Result<HeaderList>::failure("cannot add the header " + line.substr(0, line.find_first_of(":;")));
   return list;
 }
 
@@ -136,70 +151,107 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   return guarded(transfer, [&] { return take_body_bytes(transfer, std::string_view(data, size * count)); });
 }
 
-void set_client_defaults(CURL* handle, char* error_buffer) {
-  curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https,http");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 30'000L);
-  curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(handle, CURLOPT_FRESH_CONNECT, 1L);
+// Sets a client's options and keeps the first that libcurl refuses (one this build lacks, no memory for a copy):
+// a client without every one of them, the roots and the no-proxy rule above all, must send nothing.
+class ClientOptions {
+ public:
+  explicit ClientOptions(CURL* handle) : handle_(handle) {}
+
+  // Once one is refused, the rest are not tried.
+  template <typename Value>
+  void set(CURLoption option, Value value) {
+    if (refused_code_ != CURLE_OK) return;
+    const CURLcode code = curl_easy_setopt(handle_, option, value);
+    if (code == CURLE_OK) return;
+    refused_code_ = code;
+    refused_ = option;
+  }
+
+  // "option <NAME> refused: <libcurl's reason>" for the refused option, or nothing when all were taken.
+  std::optional<std::string> refusal() const {
+    if (refused_code_ == CURLE_OK) return std::nullopt;
+    const curl_easyoption* known = curl_easy_option_by_id(refused_);
+    const std::string name = known ? known->name : std::to_string(static_cast<int>(refused_));
+    return "option " + name + " refused: " + curl_easy_strerror(refused_code_);
+  }
+
+ private:
+  CURL* handle_;
+  CURLoption refused_{};
+  CURLcode refused_code_ = CURLE_OK;
+};
+
+void set_client_defaults(ClientOptions& options, char* error_buffer) {
+  options.set(CURLOPT_ERRORBUFFER, error_buffer);
+  options.set(CURLOPT_NOSIGNAL, 1L);
+  options.set(CURLOPT_PROTOCOLS_STR, "https,http");
+  options.set(CURLOPT_FOLLOWLOCATION, 0L);
+  options.set(CURLOPT_CONNECTTIMEOUT_MS, 30'000L);
+  options.set(CURLOPT_FORBID_REUSE, 1L);
+  options.set(CURLOPT_FRESH_CONNECT, 1L);
   // Neither the environment nor the system settings may route the portal's traffic elsewhere.
-  curl_easy_setopt(handle, CURLOPT_PROXY, "");
-  curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+  options.set(CURLOPT_PROXY, "");
+  options.set(CURLOPT_NOPROXY, "*");
   // Only the roots compiled into this executable; never the system store or a directory of it.
   curl_blob roots{const_cast<char*>(kPortalRootStore.data()), kPortalRootStore.size(), CURL_BLOB_NOCOPY};
-  curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &roots);
-  curl_easy_setopt(handle, CURLOPT_CAPATH, nullptr);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(handle, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  options.set(CURLOPT_CAINFO_BLOB, &roots);
+  options.set(CURLOPT_CAPATH, static_cast<const char*>(nullptr));
+  options.set(CURLOPT_SSL_VERIFYPEER, 1L);
+  options.set(CURLOPT_SSL_VERIFYHOST, 2L);
+  options.set(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+}
+
+// What this request asks of the client, and where curl's callbacks deliver.
+void set_request(ClientOptions& options, const OutgoingRequest& request, const curl_slist* lines, Transfer& transfer) {
+  options.set(CURLOPT_URL, request.url.c_str());
+  options.set(CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  // HEAD answers carry no body even when their headers announce one.
+  if (request.method == "HEAD") options.set(CURLOPT_NOBODY, 1L);
+  if (request.body) {
+    options.set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+    options.set(CURLOPT_POSTFIELDS, request.body->data());
+  }
+  options.set(CURLOPT_HTTPHEADER, lines);
+  if (!find_header(request.headers, "user-agent")) options.set(CURLOPT_USERAGENT, client_user_agent().c_str());
+
+  options.set(CURLOPT_HEADERFUNCTION, on_header);
+  options.set(CURLOPT_HEADERDATA, &transfer);
+  options.set(CURLOPT_WRITEFUNCTION, on_body);
+  options.set(CURLOPT_WRITEDATA, &transfer);
 }
 
 }  // namespace
 
 appshell::Result<IncomingResponse> send_portal_request(const OutgoingRequest& request) {
-  init_curl_once();
+  const auto failure = [&request](PortalFailure kind, std::string_view detail) {
+    return Result::failure(failure_text(request.url, kind, detail));
+  };
+  if (const CURLcode code = curl_set_up_once(); code != CURLE_OK)
+    return failure(PortalFailure::request, std::string("cannot start the client: ") + curl_easy_strerror(code));
   // Declared before the handle: curl may touch them until the handle is gone.
   char error_buffer[CURL_ERROR_SIZE] = {};
   Transfer transfer(request.ask_gzip);
-  HeaderList lines = header_lines(request);
+  appshell::Result<HeaderList> lines = curl_header_list(header_lines(request));
+  if (!lines) return failure(PortalFailure::request, lines.error());
   EasyHandle handle(curl_easy_init());
-  if (!handle) return Result::failure(failure_text(request.url, PortalFailure::request, "cannot create a client"));
+  if (!handle) return failure(PortalFailure::request, "cannot create a client");
   CURL* h = handle.get();
-  set_client_defaults(h, error_buffer);
-
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-  // HEAD answers carry no body even when their headers announce one.
-  if (request.method == "HEAD") curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
-  if (request.body) {
-    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
-    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
-  }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, lines.get());
-  if (!find_header(request.headers, "user-agent")) curl_easy_setopt(h, CURLOPT_USERAGENT, client_user_agent().c_str());
-
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  ClientOptions options(h);
+  set_client_defaults(options, error_buffer);
+  set_request(options, request, lines.value().get(), transfer);
+  if (std::optional<std::string> refusal = options.refusal()) return failure(PortalFailure::request, *refusal);
 
   const CURLcode code = curl_easy_perform(h);
-  if (transfer.failure)
-    return Result::failure(
-        failure_text(request.url, PortalFailure::request, appshell::exception_text(transfer.failure)));
-  if (!transfer.body_error.empty())
-    return Result::failure(failure_text(request.url, PortalFailure::decode, transfer.body_error));
-  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.body_enough)) {
-    const std::string_view detail = error_buffer[0] ? error_buffer : curl_easy_strerror(code);
-    return Result::failure(failure_text(request.url, failure_from_curl(code), detail));
-  }
+  if (transfer.failure) return failure(PortalFailure::request, appshell::exception_text(transfer.failure));
+  if (!transfer.body_error.empty()) return failure(PortalFailure::decode, transfer.body_error);
+  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && transfer.body_enough))
+    return failure(failure_from_curl(code), error_buffer[0] ? error_buffer : curl_easy_strerror(code));
 
   long status = 0;
-  curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+  if (const CURLcode read = curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status); read != CURLE_OK)
+    return failure(PortalFailure::request, std::string("no status: ") + curl_easy_strerror(read));
   if (!transfer.sink) transfer.start_body(false);
   auto body = std::move(*transfer.sink).finish();
-  if (!body) return Result::failure(failure_text(request.url, PortalFailure::decode, body.error()));
+  if (!body) return failure(PortalFailure::decode, body.error());
   return IncomingResponse{static_cast<std::uint16_t>(status), std::move(transfer.headers), std::move(body).value()};
 }
