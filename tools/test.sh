@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test (unit, real window under Xvfb, browser) and
-# clang-tidy over src/; then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and each
+# Installs what is missing, builds, runs clang-tidy over the project's C++ and then every test (unit, real window
+# under Xvfb, browser); then the unit tests again under AddressSanitizer and UndefinedBehaviorSanitizer, and each
 # fuzz target for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,15 +19,19 @@ export PEMBLO_TEST_TIME_SCALE
 bash tools/install-deps.sh
 cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEMBLO_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build/test -j"$jobs"
+
+# clang-tidy with the checks of .clang-tidy over the C++ of src/, tests/ and tools/, as build/test compiles it, and
+# over the fuzz targets, as the fuzz build (configured here, built below) compiles them; units unchanged since
+# their last clean check are skipped. Any finding fails the run, before the suite has to pass first.
+cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEMBLO_FUZZ=ON \
+  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
+python3 tools/tidy.py build/test build/fuzz -j"$jobs"
+
 # One X server for the whole run; the real-window tests open their windows on it. -noreset: by default the server
 # resets whenever its last client leaves and drops every connection still being set up, so a program starting just
 # as another one closes would find no display.
 (cd build/test && xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" \
   ctest --output-on-failure -j"$jobs" --timeout $((600 * PEMBLO_TEST_TIME_SCALE)) </dev/null)
-
-# clang-tidy with the checks of .clang-tidy over src/, as build/test compiles it; units unchanged since their last
-# clean check are skipped. Any finding fails the run.
-python3 tools/tidy.py build/test -j"$jobs"
 
 # The unit tests under the sanitizers: the first finding, undefined behaviour included, fails its test.
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
@@ -38,7 +42,5 @@ cmake --build build/asan -j"$jobs" --target unit_tests
   ctest --output-on-failure -j"$jobs" -L unit --timeout $((600 * PEMBLO_TEST_TIME_SCALE)) </dev/null)
 
 # The fuzz targets of the code that reads outside input (libFuzzer, clang), under the same sanitizers.
-cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPEMBLO_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build build/fuzz -j"$jobs" --target fuzz_targets
 (cd build/fuzz && ctest --output-on-failure -j"$jobs" -L fuzz </dev/null)

@@ -36,6 +36,7 @@ class EchoGroup : public appshell::CommandGroup {
   }
 };
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): a CommandDispatcher takes its request by value.
 bool take_app_command(appshell::CommandRequest request) {
   if (request.name != "app_command") return false;
   dispatcher_took = true;

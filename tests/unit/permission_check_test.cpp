@@ -19,7 +19,7 @@ CommandOrigin local_page(std::string window, std::string webview) {
           .webview_label = std::move(webview)};
 }
 
-CommandOrigin remote_page(std::string uri, std::string window) {
+CommandOrigin remote_page(std::string uri, const std::string& window) {
   return {.page_uri = std::move(uri), .local = false, .window_label = window, .webview_label = window};
 }
 

@@ -31,7 +31,7 @@ struct Answer {
 };
 
 // Runs one command on a group and returns its (synchronous) answer.
-Answer call(appshell::CommandGroup& group, std::string_view command, json args, std::string window = "main") {
+Answer call(appshell::CommandGroup& group, std::string_view command, json args, const std::string& window = "main") {
   auto answer = std::make_shared<Answer>();
   appshell::CommandRequest request{
       .name = appshell::builtin_command_name(group.name(), command),
@@ -82,7 +82,7 @@ TEST(BuiltinGroups, UnknownCommandIsNotTaken) {
   appshell::CommandRequest request{.name = "plugin:window|nope",
                                    .args = json::object(),
                                    .origin = {},
-                                   .responder = appshell::Responder([](bool, std::string) {})};
+                                   .responder = appshell::Responder([](bool, const std::string&) {})};
   EXPECT_FALSE(groups["window"].invoke("nope", request));
   EXPECT_FALSE(request.responder.settled());
 }
@@ -220,7 +220,7 @@ TEST(BuiltinGroups, MenuItemsEditAndFind) {
 
 TEST(BuiltinGroups, UrlServiceFileCommands) {
   Groups groups;
-  auto run = [&](std::string_view command, json args) { return call(groups["url-opener"], command, args); };
+  auto run = [&](std::string_view command, json args) { return call(groups["url-opener"], command, std::move(args)); };
   g_unsetenv("DBUS_SESSION_BUS_ADDRESS");
   EXPECT_TRUE(run(appshell::kRevealItemCommand, {{"path", "/etc/hostname"}}).ok);
   EXPECT_TRUE(run(appshell::kOpenPathCommand, {{"path", "/etc"}}).ok);
@@ -229,6 +229,6 @@ TEST(BuiltinGroups, UrlServiceFileCommands) {
   EXPECT_FALSE(run(appshell::kOpenPathCommand, {{"path", "/no/such/file"}}).ok);
   // Opening URLs is the UrlOpenerGroup's own command, not this group's.
   appshell::CommandRequest other{
-      .name = "x", .args = json::object(), .origin = {}, .responder = appshell::Responder([](bool, std::string) {})};
+      .name = "x", .args = json::object(), .origin = {}, .responder = appshell::Responder([](bool, const std::string&) {})};
   EXPECT_FALSE(groups["url-opener"].invoke(appshell::kOpenUrlCommand, other));
 }

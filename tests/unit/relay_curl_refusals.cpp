@@ -51,10 +51,15 @@ extern "C" {
 // libcurl reads the one argument by the option's type, which the option's number tells in steps of 10000.
 CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
   va_list args;
+  // The stand-in keeps libcurl's signature, so the list starts after an enum; this ABI finds it all the same.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wvarargs"
   va_start(args, option);
+#pragma GCC diagnostic pop
   CURLcode code = CURLE_OK;
+  // Each class of option is read as its own type, though curl_off_t is long on this platform.
   if (option < CURLOPTTYPE_OBJECTPOINT)
-    code = pass_on(handle, option, va_arg(args, long));
+    code = pass_on(handle, option, va_arg(args, long));  // NOLINT(bugprone-branch-clone)
   else if (option < CURLOPTTYPE_FUNCTIONPOINT)
     code = pass_on(handle, option, va_arg(args, void*));
   else if (option < CURLOPTTYPE_OFF_T)
@@ -67,15 +72,15 @@ CURLcode curl_easy_setopt(CURL* handle, CURLoption option, ...) {
   return code;
 }
 
-curl_slist* curl_slist_append(curl_slist* list, const char* line) {
+curl_slist* curl_slist_append(curl_slist* list, const char* data) {
   using Append = curl_slist* (*)(curl_slist*, const char*);
   static const auto libcurl_append = next<Append>("curl_slist_append");
   {
     Refusals& state = refusals();
     std::lock_guard lock(state.mutex);
-    if (state.line_prefix && std::string_view(line).starts_with(*state.line_prefix)) return nullptr;
+    if (state.line_prefix && std::string_view(data).starts_with(*state.line_prefix)) return nullptr;
   }
-  return libcurl_append(list, line);
+  return libcurl_append(list, data);
 }
 
 }  // extern "C"

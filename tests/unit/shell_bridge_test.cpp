@@ -44,6 +44,7 @@ class EchoGroup : public appshell::CommandGroup {
   }
 };
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): a CommandDispatcher takes its request by value.
 bool take_app_command(appshell::CommandRequest r) {
   if (r.name != "app_command") return false;
   r.responder.resolve("1");
@@ -83,6 +84,7 @@ class ThrowingGroup : public appshell::CommandGroup {
   }
 };
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): a CommandDispatcher takes its request by value.
 bool throwing_dispatcher(appshell::CommandRequest r) {
   if (r.name == "app_throws") throw std::length_error("too long");
   return false;

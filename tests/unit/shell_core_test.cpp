@@ -241,9 +241,11 @@ TEST(AsciiLower, MapsAToZAndKeepsEveryOtherByte) {
 
 TEST(Responder, SettlesExactlyOnceAcrossThreads) {
   std::atomic<int> calls{0};
-  appshell::Responder responder([&](bool, std::string) { ++calls; });
+  appshell::Responder responder([&](bool, const std::string&) { ++calls; });
+  constexpr int kThreads = 8;
   std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i)
+  threads.reserve(kThreads);
+  for (int i = 0; i < kThreads; ++i)
     threads.emplace_back([responder, i] { i % 2 ? responder.resolve("{}") : responder.reject("no"); });
   for (auto& t : threads) t.join();
   EXPECT_EQ(calls.load(), 1);

@@ -73,8 +73,10 @@ TEST(FileTable, ScriptHashesAreQuotedSha256OfEachScript) {
 }
 
 TEST(PerfectHash, PlacesEveryKeyOfALargeSetAtItsOwnPosition) {
+  constexpr int kKeys = 2000;
   std::vector<std::string> keys;
-  for (int i = 0; i < 2000; ++i) keys.push_back("/assets/icons/item-" + std::to_string(i) + ".png");
+  keys.reserve(kKeys);
+  for (int i = 0; i < kKeys; ++i) keys.push_back("/assets/icons/item-" + std::to_string(i) + ".png");
   const std::uint64_t key = 0x1234567890abcdefULL;
   const auto hash = appshell::build_perfect_hash(keys, key);
   ASSERT_TRUE(hash);

@@ -49,11 +49,11 @@ const routes = {
   iframe: (target, start) => ({ [start]: { html: `<iframe src="${target}"></iframe>` } }),
 };
 
-// Runs `action`, failing as soon as the server is asked for a path under `prefix` by its external name.
-async function failOnExternalHit(prefix, action) {
+// Runs `action`, failing as soon as the server is asked for anything by its external name.
+async function failOnExternalHit(action) {
   let watch;
   const hit = new Promise((_, reject) => {
-    watch = (url) => url.startsWith(prefix) && reject(new Error(`${url} was loaded in the window`));
+    watch = (url) => reject(new Error(`${url} was loaded in the window`));
     hitWatchers.add(watch);
   });
   try {
@@ -67,22 +67,28 @@ async function failOnExternalHit(prefix, action) {
 const malformed = ["x%zz", "?q=%", "#%"];
 
 for (const [route, pagesFor] of Object.entries(routes)) {
-  test(`${route}: an external address with a malformed escape goes to the opener with its full text`, async () => {
-    for (const [index, tail] of malformed.entries()) {
-      const name = `${route}-${index}`;
-      const target = `http://127.0.0.1:${port}/${name}/${tail}`;
-      const start = `/start-${name}`;
-      for (const [path, answer] of Object.entries(pagesFor(target, start))) pages.set(path, answer);
-      const opened = await failOnExternalHit(`/${name}/`, async () => {
-        await app.eval(`(location.href = "http://localhost:${port}${start}", true)`);
-        return app.waitForOpened((url) => url.includes(`/${name}/`));
-      });
-      assert.equal(opened, target);
-      assert.ok(!(await app.eval("location.href")).includes("127.0.0.1"));
-    }
-  });
+  test(`${route}: an external address with a malformed escape goes to the opener with its full text, and never loads`,
+    async () => {
+      const hitsBefore = externalHits.length;
+      for (const [index, tail] of malformed.entries()) {
+        const name = `${route}-${index}`;
+        const target = `http://127.0.0.1:${port}/${name}/${tail}`;
+        const start = `/start-${name}`;
+        for (const [path, answer] of Object.entries(pagesFor(target, start))) pages.set(path, answer);
+        const opened = await failOnExternalHit(async () => {
+          await app.eval(`(location.href = "http://localhost:${port}${start}", true)`);
+          return app.waitForOpened((url) => url.includes(`/${name}/`));
+        });
+        assert.equal(opened, target);
+        assert.ok(!(await app.eval("location.href")).includes("127.0.0.1"));
+      }
+      // The window moves on to a page of its own: what it asked the server for before, between and after the
+      // sends above (a frame let through late) has arrived by the time that page has loaded.
+      const moved = `/moved-on-${route}`;
+      pages.set(moved, { html: "<title>moved on</title>" });
+      const loads = app.loads().length;
+      await app.eval(`(location.href = "http://localhost:${port}${moved}", true)`);
+      await app.waitForLoad(moved, { after: loads });
+      assert.deepEqual(externalHits.slice(hitsBefore), []);
+    });
 }
-
-test("no external address reached the loopback server", () => {
-  assert.deepEqual(externalHits, []);
-});

@@ -160,6 +160,7 @@ int main(int argc, char** argv) {
     std::vector<SourceFile> files = collect(argv[1]);
     compress_all(files);
     std::vector<std::string> paths;
+    paths.reserve(files.size());
     for (const auto& f : files) paths.push_back(f.path);
 
     std::uint64_t seed = 0x50656d626c6f;
