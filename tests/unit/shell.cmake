@@ -17,3 +17,8 @@ add_unit_tests(shell_tests)
 add_executable(shell_message_text_tests "${CMAKE_CURRENT_LIST_DIR}/shell_message_text_test.cpp")
 target_link_libraries(shell_message_text_tests PRIVATE appshell GTest::gtest_main)
 add_unit_tests(shell_message_text_tests)
+
+# JSON text read while errno is disturbed: its own program, since it replaces the C library's integer readers.
+add_executable(shell_json_text_tests "${CMAKE_CURRENT_LIST_DIR}/shell_json_text_test.cpp")
+target_link_libraries(shell_json_text_tests PRIVATE appshell_core GTest::gtest_main)
+add_unit_tests(shell_json_text_tests)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "appshell/json_text.h"
 #include "appshell/text.h"
 #include "appshell/url.h"
 
@@ -126,8 +127,9 @@ std::string render_bridge_script(std::string_view invoke_key) {
 Result<BridgeMessage> parse_bridge_message(std::string_view text, std::string_view invoke_key) {
   using R = Result<BridgeMessage>;
   if (text.size() > kBridgeMessageCap) return R::failure(std::string(kMessageTooLargeText));
-  nlohmann::json message = nlohmann::json::parse(text, nullptr, false);
-  if (message.is_discarded()) return R::failure("bridge: the message is not JSON");
+  std::optional<nlohmann::json> read = read_json_text(text);
+  if (!read) return R::failure("bridge: the message is not JSON");
+  nlohmann::json& message = *read;
   if (!message.is_object()) return R::failure("bridge: the message is not a JSON object");
   const auto key = message.find("key");
   if (key == message.end() || !key->is_string() || !same_key(key->get_ref<const std::string&>(), invoke_key))
